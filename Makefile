@@ -1,0 +1,54 @@
+# The set-up commands of a fresh Debian machine:
+#   make test      install what is missing, build, run every test
+#   make bench     build and run the benchmarks
+#   make sanitize  the test suite under ASan+UBSan, and the engine under TSan
+# A part of the tests: make test LABEL=gui (labels: unit, gui, net, slow).
+
+BUILD     ?= build
+JOBS      ?= $(shell nproc)
+LABEL     ?=
+CTEST_ARGS = --output-on-failure -j $(JOBS) $(if $(LABEL),-L $(LABEL))
+
+# Window tests start their own private X server; everything else that needs
+# a display (the benchmarks of the controls) gets one from xvfb-run.
+XRUN = $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
+
+.PHONY: all deps configure build test bench sanitize asan tsan clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && $(XRUN) ctest $(CTEST_ARGS)
+
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS)
+	@for p in $$(cat $(BUILD)/bench-programs.txt | tr ';' ' '); do \
+	  echo "== $$p"; $(XRUN) $(BUILD)/bench/$$p || exit 1; \
+	done
+
+sanitize: asan tsan
+
+asan: deps
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address -DQV_BUILD_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && $(XRUN) ctest $(CTEST_ARGS)
+
+# The engine and the core under ThreadSanitizer (no windows).
+tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=thread -DQV_BUILD_GUI=OFF -DQV_BUILD_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && ctest $(CTEST_ARGS)
+
+clean:
+	rm -rf $(BUILD) build-asan build-tsan

@@ -1,0 +1,52 @@
+# qv_add_library(<name> [DEPS ...])
+# A static library of every .cpp file in the calling folder. Sources are found
+# by glob so that a new class only needs its two files.
+function(qv_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(_sources)
+    add_library(${name} STATIC ${_sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# qv_add_tests(LIBS ...)
+# One test program per *_test.cpp file in the calling folder. A file declares
+# its CTest labels in a line "// ctest-labels: unit net" (default: unit); the
+# label gui links the window-test main, which starts a private X server.
+function(qv_add_tests)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" _prefix "${_rel}")
+  foreach(_file ${_tests})
+    get_filename_component(_stem ${_file} NAME_WE)
+    set(_name "${_prefix}_${_stem}")
+    file(STRINGS ${_file} _label_line REGEX "^// ctest-labels:" LIMIT_COUNT 1)
+    set(_labels unit)
+    if(_label_line)
+      string(REGEX REPLACE "^// ctest-labels:[ ]*" "" _labels "${_label_line}")
+      string(REGEX REPLACE "[ ]+" ";" _labels "${_labels}")
+    endif()
+    add_executable(${_name} ${_file})
+    target_link_libraries(${_name} PRIVATE ${ARG_LIBS})
+    if("gui" IN_LIST _labels)
+      target_link_libraries(${_name} PRIVATE qv_test_gui_main)
+    else()
+      target_link_libraries(${_name} PRIVATE qv_test_main)
+    endif()
+    add_test(NAME ${_name} COMMAND ${_name})
+    set_tests_properties(${_name} PROPERTIES
+      LABELS "${_labels}"
+      TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_BINARY_DIR=${PROJECT_BINARY_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  endforeach()
+endfunction()

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Resolves a name to its first IPv4 address in dotted-decimal form. On
+// failure returns false and leaves out untouched. Blocks for as long as the
+// system's resolver takes.
+bool resolveIPv4Address(const std::string& hostname, std::string& out);
+
+// Resolves a name to the first address of any family (IPv4 dotted-decimal or
+// IPv6 text form). True when out then holds an address; on a failed lookup
+// out is untouched.
+bool resolveHostAddress(const std::string& hostname, std::string& out);
+
+// Milliseconds of the steady clock; only differences are meaningful.
+std::int64_t monotonicMillis();
+
+// The RFC 1071 Internet checksum; 16-bit words are read in host byte order.
+std::uint16_t internetChecksum(const void* bytes, std::size_t length);
