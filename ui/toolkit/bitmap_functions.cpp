@@ -4,6 +4,7 @@
 #include <vector>
 
 wxBitmap makeIconBitmap(const wxBitmap& source, int size) {
+    if (!source.IsOk()) return wxBitmap();
     wxImage image = source.ConvertToImage();
     if (image.HasMask()) {
         image.InitAlpha();

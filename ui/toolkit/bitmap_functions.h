@@ -9,7 +9,8 @@
 // A 32-bit bitmap of size x size pixels from a square picture. A masked
 // picture first gets an alpha channel from its mask, softened by smoothAlpha;
 // a picture without a mask keeps its alpha as it is. Scaling is bicubic and
-// happens only when size differs from the picture's width.
+// happens only when size differs from the picture's width. An invalid
+// picture (a table the toolkit could not read) gives an invalid bitmap.
 wxBitmap makeIconBitmap(const wxBitmap& source, int size);
 
 // The picture mixed onto a solid background, without alpha, at the screen's

@@ -141,6 +141,10 @@ TEST(MakeIconBitmap, ScalesToTheRequestedSquare) {
     EXPECT_LT(dot.GetAlpha(5, 5), 255);
 }
 
+TEST(MakeIconBitmap, InvalidPictureGivesAnInvalidBitmap) {
+    EXPECT_FALSE(makeIconBitmap(wxBitmap(), 32).IsOk());
+}
+
 TEST(FlattenAlpha, MixesOntoTheBackground) {
     struct Case {
         unsigned char alpha;
