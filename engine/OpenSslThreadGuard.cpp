@@ -1,0 +1,7 @@
+#include "engine/OpenSslThreadGuard.h"
+
+#include <openssl/crypto.h>
+
+OpenSslThreadGuard::~OpenSslThreadGuard() {
+    OPENSSL_thread_stop();
+}
