@@ -33,9 +33,11 @@ public:
     }
 
     // Through the application object: a handler's own ProcessPendingEvents
-    // must not be called when it has nothing pending.
+    // must not be called when it has nothing pending. The console base class,
+    // as the engine's tests link no GUI library.
     void deliver() {
-        while (wxTheApp->HasPendingEvents()) wxTheApp->ProcessPendingEvents();
+        wxAppConsole* app = wxAppConsole::GetInstance();
+        while (app->HasPendingEvents()) app->ProcessPendingEvents();
     }
 
     std::size_t count(char kind) const {
