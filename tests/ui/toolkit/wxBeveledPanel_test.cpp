@@ -6,11 +6,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
 
 #include "tests/support/GuiTest.h"
+#include "tests/ui/toolkit/control_pixels.h"
 #include "tests/ui/toolkit/gtk_appearance.h"
 #include "ui/toolkit/wxBeveledPanel.h"
 
@@ -71,18 +71,6 @@ std::string comparePixels(const wxImage& image, int outerStyle, int innerStyle,
     return mismatches;
 }
 
-wxImage renderToMemory(wxBeveledPanel* panel) {
-    const wxSize size = panel->GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxBLACK_BRUSH);
-        dc.Clear();
-        panel->render(dc);
-    }
-    return bitmap.ConvertToImage();
-}
-
 class BeveledPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -129,7 +117,7 @@ TEST_F(BeveledPanelTest, EveryPixelOfBothBevelsOnScreenAndInMemory) {
         EXPECT_EQ(opaque(panels[i]->GetBackgroundColour()), face);
         EXPECT_EQ(comparePixels(qv::test::captureWindow(panels[i]), c.outerStyle, c.innerStyle, face), "")
             << "on screen";
-        EXPECT_EQ(comparePixels(renderToMemory(panels[i]), c.outerStyle, c.innerStyle, face), "")
+        EXPECT_EQ(comparePixels(qv::test::renderToImage(panels[i]), c.outerStyle, c.innerStyle, face), "")
             << "in memory";
     }
 }
