@@ -271,9 +271,11 @@ TEST_F(ScanResults, TimeWindowQueriesAreAnsweredFromAnIndexAlone) {
         for (const std::string& row : db->rows("EXPLAIN QUERY PLAN " + sql)) all += row + "\n";
         return all;
     };
-    EXPECT_THAT(plan("SELECT COUNT(*), SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results "
-                     "WHERE hostname = 'h' AND scanned_at >= 5 AND scanned_at < 9;"),
-                HasSubstr("COVERING INDEX idx_scan_results_host_time_cover"));
+    EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND scanned_at >= 5 AND scanned_at < 9;"),
+                HasSubstr("COVERING INDEX idx_scan_results_host_time "));
+    EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND scanned_at >= 5 AND scanned_at < 9 "
+                     "AND status <> 0;"),
+                HasSubstr("COVERING INDEX idx_scan_results_unavailable "));
     EXPECT_THAT(plan("SELECT COUNT(*), MIN(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END), "
                      "MAX(CASE WHEN status = 0 THEN scanned_at ELSE NULL END), MAX(scanned_at) FROM scan_results "
                      "WHERE hostname = 'h' AND svc_name = 's' AND scanned_at >= 5;"),
