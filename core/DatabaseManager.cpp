@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <cstring>
 #include <stdexcept>
 
@@ -804,9 +805,10 @@ double DatabaseManager::loadHostUptime(const std::string& hostname, std::int64_t
     const std::int64_t firstDay = since / kSecondsPerDay;
     if (since <= 0) {
         if (!count(kUptimeAllTimeSql, {}, counts)) return -1;
-    } else if (firstDay == 0) {
+    } else if (firstDay == 0 || since > std::numeric_limits<std::int64_t>::max() - kSecondsPerDay) {
         // Day 0 also holds the results before the epoch (the day number
-        // truncates toward zero), so its roll-up cannot stand for a window.
+        // truncates toward zero), so its roll-up cannot stand for a window;
+        // the last day of the 64-bit range has no midnight after it.
         if (!count(kUptimeWindowSql, {since}, counts)) return -1;
     } else {
         // The window is the rest of its first day and every later day. The

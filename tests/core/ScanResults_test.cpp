@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,6 +263,8 @@ TEST_F(ScanResults, WindowUptimeEqualsTheCountOverTheHistoryForEveryWindowStart)
     for (const std::int64_t since : starts) EXPECT_DOUBLE_EQ(database.loadHostUptime("h", since), expected("h", since)) << since;
     for (const std::int64_t since : {1L, 5L, 6L, 86399L, 86400L, 86401L, 90001L, 2 * kDay})
         EXPECT_DOUBLE_EQ(database.loadHostUptime("epoch", since), expected("epoch", since)) << since;
+    EXPECT_EQ(database.loadHostUptime("h", std::numeric_limits<std::int64_t>::max()), -1);
+    EXPECT_EQ(database.loadHostUptime("h", std::numeric_limits<std::int64_t>::max() - kDay), -1);
 }
 
 TEST_F(ScanResults, TimeWindowQueriesAreAnsweredFromAnIndexAlone) {
