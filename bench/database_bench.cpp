@@ -129,7 +129,8 @@ fs::path historyFile(const std::string& name, std::int64_t ticks) {
         sqlite3_stmt* list = nullptr;
         sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'scan_results' "
                                "AND sql IS NOT NULL;", -1, &list, nullptr);
-        while (sqlite3_step(list) == SQLITE_ROW) indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+        while (sqlite3_step(list) == SQLITE_ROW)
+            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
         sqlite3_finalize(list);
     }
     for (const std::string& index : indexes) execOrDie(db, ("DROP INDEX " + index + ";").c_str());
@@ -238,7 +239,8 @@ SaveFigures runSaves(const std::function<bool(int, int)>& save) {
     }
     std::sort(merged.begin(), merged.end());
     std::vector<double> gaps;
-    for (std::size_t i = 1; i < merged.size(); ++i) gaps.push_back(static_cast<double>(merged[i] - merged[i - 1]) / 1e6);
+    for (std::size_t i = 1; i < merged.size(); ++i)
+        gaps.push_back(static_cast<double>(merged[i] - merged[i - 1]) / 1e6);
     SaveFigures figures;
     figures.saves = merged.size();
     figures.resultsPerSecond = static_cast<double>(merged.size()) / seconds;
@@ -266,7 +268,8 @@ ScanResult benchResult(int thread, int sequence, std::int64_t firstTick) {
 }
 
 void printSaves(const char* what, const SaveFigures& f) {
-    std::printf("  %-44s %7.0f results/s  lock held p50 %.3f ms  p99 %.3f ms  (call p50 %.2f ms p99 %.2f ms, %zu saves)\n",
+    std::printf("  %-44s %7.0f results/s  lock held p50 %.3f ms  p99 %.3f ms"
+                "  (call p50 %.2f ms p99 %.2f ms, %zu saves)\n",
                 what, f.resultsPerSecond, f.gapP50Ms, f.gapP99Ms, f.callP50Ms, f.callP99Ms, f.saves);
 }
 
@@ -275,7 +278,8 @@ void benchSaves(const char* label, const fs::path& path, std::int64_t firstTick)
     {
         DatabaseManager database;
         if (!database.open(path.string()) || !database.initialize() || !database.seedDefaultServices()) std::exit(1);
-        const SaveFigures figures = runSaves([&](int t, int i) { return database.saveScanResult(benchResult(t, i, firstTick)); });
+        const SaveFigures figures =
+            runSaves([&](int t, int i) { return database.saveScanResult(benchResult(t, i, firstTick)); });
         printSaves("DatabaseManager::saveScanResult", figures);
     }
     {
@@ -411,7 +415,8 @@ void benchReads(const fs::path& path, std::int64_t ticks) {
     const auto statsOf = [&](std::int64_t since, std::vector<double>& perCall) {
         for (int i = 0; i < 50; ++i) {
             const auto start = Clock::now();
-            const ServiceStats stats = database.loadServiceStats(hostName(i * 2), serviceName(i % kServicesPerHost), since);
+            const ServiceStats stats =
+                database.loadServiceStats(hostName(i * 2), serviceName(i % kServicesPerHost), since);
             perCall.push_back(msSince(start));
             if (!stats.hasData) std::exit(1);
         }
@@ -441,7 +446,8 @@ void benchReads(const fs::path& path, std::int64_t ticks) {
                 database.loadRecentScanResults(hostName(7), serviceName(s), 60);
             }
         });
-        std::printf("  %-14s  median %6.2f ms  p99 %6.2f ms  max %6.2f ms per call;  10 cards with 60 recent each %6.1f ms",
+        std::printf("  %-14s  median %6.2f ms  p99 %6.2f ms  max %6.2f ms per call;"
+                    "  10 cards with 60 recent each %6.1f ms",
                     label, median(perCall), percentile(perCall, 0.99), *std::max_element(perCall.begin(), perCall.end()),
                     card10);
         if (since > 0) {

@@ -241,7 +241,8 @@ TEST(DatabaseSchema, FailedBackfillIsLoggedAndTriedAgainAtTheNextStart) {
                 "protocol TEXT NOT NULL DEFAULT 'ICMP', port INTEGER NOT NULL DEFAULT 0, status INTEGER NOT NULL "
                 "DEFAULT 0, latency_ms INTEGER NOT NULL DEFAULT -1, scanned_at INTEGER NOT NULL, details TEXT NOT "
                 "NULL DEFAULT '', PRIMARY KEY (hostname, svc_name) );"
-                "CREATE TRIGGER refuse BEFORE INSERT ON latest_scan_results BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+                "CREATE TRIGGER refuse BEFORE INSERT ON latest_scan_results "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
     {
         DatabaseManager database;
@@ -388,7 +389,8 @@ TEST(DatabaseSchema, NoStatementOutlivesItsCallEvenWhenOperationsFail) {
         {
             SqliteConnection db(path);
             db.exec("CREATE TRIGGER refuse BEFORE INSERT ON scan_daily BEGIN SELECT RAISE(ABORT, 'no'); END;"
-                    "CREATE TRIGGER refuse_services BEFORE INSERT ON target_services BEGIN SELECT RAISE(ABORT, 'no'); END;");
+                    "CREATE TRIGGER refuse_services BEFORE INSERT ON target_services "
+                    "BEGIN SELECT RAISE(ABORT, 'no'); END;");
         }
         EXPECT_FALSE(database.saveScanResult(result));
         EXPECT_FALSE(database.saveTarget(target));

@@ -260,7 +260,8 @@ TEST_F(ScanResults, WindowUptimeEqualsTheCountOverTheHistoryForEveryWindowStart)
         for (const std::int64_t offset : {-1L, 0L, 1L, 3600L, 43199L, 43200L, 43201L, 60000L, 86399L})
             starts.push_back(day * kDay + offset);
     for (std::int64_t t = first - 1000; t < first + 3 * kDay + 1000; t += 7919) starts.push_back(t);
-    for (const std::int64_t since : starts) EXPECT_DOUBLE_EQ(database.loadHostUptime("h", since), expected("h", since)) << since;
+    for (const std::int64_t since : starts)
+        EXPECT_DOUBLE_EQ(database.loadHostUptime("h", since), expected("h", since)) << since;
     for (const std::int64_t since : {1L, 5L, 6L, 86399L, 86400L, 86401L, 90001L, 2 * kDay})
         EXPECT_DOUBLE_EQ(database.loadHostUptime("epoch", since), expected("epoch", since)) << since;
     EXPECT_EQ(database.loadHostUptime("h", std::numeric_limits<std::int64_t>::max()), -1);
