@@ -282,13 +282,12 @@ TEST_F(DataSourceTest, UpdateBatchesDeliverOneNotification) {
     EXPECT_EQ(notificationsOf([&] { source.endUpdate(); }), 0);  // at 0: nothing
     source.beginUpdate();
     source.beginUpdate();
-    EXPECT_EQ(notificationsOf(
-                              [&] {
-                                  for (int i = 0; i < 50; ++i) source.setCellText(wxString::Format("%d", i), 0, 2);
-                                  source.addRow(texts({"x"}));
-                                  source.notifyChanged();
-                              }),
-              0);
+    const auto changes = [&] {
+        for (int i = 0; i < 50; ++i) source.setCellText(wxString::Format("%d", i), 0, 2);
+        source.addRow(texts({"x"}));
+        source.notifyChanged();
+    };
+    EXPECT_EQ(notificationsOf(changes), 0);
     EXPECT_EQ(notificationsOf([&] { source.endUpdate(); }), 0);
     EXPECT_EQ(notificationsOf([&] { source.endUpdate(); }), 1);
     EXPECT_EQ(notificationsOf([&] { source.endUpdate(); }), 0);
