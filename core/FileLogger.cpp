@@ -1,0 +1,80 @@
+#include "core/FileLogger.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <sys/uio.h>
+
+#include "platform/owned_file.h"
+
+namespace {
+
+// Lines written between two checks that the file still exists.
+constexpr std::int32_t kLinesPerCheck = 1000;
+
+}  // namespace
+
+FileLogger::FileLogger(std::string path) : path_(std::move(path)) {
+    if (!path_.empty()) reopen();
+}
+
+FileLogger::~FileLogger() = default;
+
+void FileLogger::write(LogLevel, const std::string& line) {
+    if (!failed_) {
+        ++linesSinceCheck_;
+        if (linesSinceCheck_ < kLinesPerCheck) {
+            writeLine(line);
+            return;
+        }
+    }
+    linesSinceCheck_ = 0;
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path_, ec).type() == std::filesystem::file_type::not_found) reopen();
+    writeLine(line);
+}
+
+void FileLogger::setPath(std::string path) {
+    path_ = std::move(path);
+    reopen();
+}
+
+void FileLogger::reopen() {
+    file_.reset();
+    failed_ = true;
+    if (path_.empty()) return;
+    std::error_code ec;
+    file_ = qv::platform::openOwnedFile(path_, qv::platform::OwnedFileMode::Append, ec);
+    if (file_) {
+        failed_ = false;
+    } else {
+        std::fprintf(stderr, "Failed to open log file: %s\n", path_.c_str());
+    }
+}
+
+void FileLogger::writeLine(const std::string& line) {
+    if (failed_) return;
+    char end = '\n';
+    iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&end, 1}};
+    iovec* next = parts;
+    int count = 2;
+    while (count > 0) {
+        const ssize_t written = ::writev(file_.get(), next, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            failed_ = true;
+            return;
+        }
+        // A short write (a full disk, a size limit) goes on with the rest.
+        auto left = static_cast<std::size_t>(written);
+        while (count > 0 && left >= next->iov_len) {
+            left -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + left;
+            next->iov_len -= left;
+        }
+    }
+}

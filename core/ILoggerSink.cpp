@@ -1,0 +1,3 @@
+#include "core/ILoggerSink.h"
+
+ILoggerSink::~ILoggerSink() = default;

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "core/FileLogger.h"
+#include "core/Logger.h"
+#include "core/log_paths.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using qv::test::makeTempDir;
+using qv::test::readFile;
+using qv::test::writeFile;
+
+namespace {
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+void writeLines(FileLogger& sink, int from, int to) {
+    for (int i = from; i <= to; ++i) sink.write(LogLevel::Info, "line " + std::to_string(i));
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST(FileLogger, AppendsLinesToAFileOnlyItsOwnerCanRead) {
+    const fs::path path = makeTempDir("log") / "app.log";
+    writeFile(path, "earlier run\n");
+    ::chmod(path.c_str(), 0600);
+    {
+        FileLogger sink(path.string());
+        sink.write(LogLevel::Info, "first");
+        sink.write(static_cast<LogLevel>(9), "second");
+    }
+    EXPECT_EQ(readFile(path), "earlier run\nfirst\nsecond\n");
+
+    const fs::path fresh = path.parent_path() / "fresh.log";
+    FileLogger sink(fresh.string());
+    EXPECT_TRUE(fs::is_regular_file(fresh));  // opened, and so created, by the constructor
+    EXPECT_EQ(modeOf(fresh) & 077, 0u);
+}
+
+TEST(FileLogger, DeletedFileIsCreatedAnewAtTheThousandthLine) {
+    const fs::path path = makeTempDir("log") / "app.log";
+    FileLogger sink(path.string());
+    writeLines(sink, 1, 1);
+    ASSERT_TRUE(fs::remove(path));
+    writeLines(sink, 2, 999);
+    EXPECT_FALSE(fs::exists(path));
+    writeLines(sink, 1000, 1000);
+    EXPECT_EQ(readFile(path), "line 1000\n");
+    writeLines(sink, 1001, 1001);
+    EXPECT_EQ(readFile(path), "line 1000\nline 1001\n");
+
+    // The count starts again at the re-open: the next check is 1000 lines later.
+    ASSERT_TRUE(fs::remove(path));
+    writeLines(sink, 1002, 1999);
+    EXPECT_FALSE(fs::exists(path));
+    writeLines(sink, 2000, 2000);
+    EXPECT_EQ(readFile(path), "line 2000\n");
+}
+
+TEST(FileLogger, AppendsAtTheNewEndAfterAnOutsideTruncation) {
+    const fs::path path = makeTempDir("log") / "app.log";
+    FileLogger sink(path.string());
+    writeLines(sink, 1, 3);
+    fs::resize_file(path, 0);
+    writeLines(sink, 4, 4);
+    EXPECT_EQ(readFile(path), "line 4\n");
+}
+
+TEST(FileLogger, UnopenablePathIsReportedOnStandardErrorAndRetriedOnEveryLine) {
+    const fs::path dir = makeTempDir("log") / "not-yet";
+    const fs::path path = dir / "app.log";
+    testing::internal::CaptureStderr();
+    FileLogger sink(path.string());
+    EXPECT_NO_THROW(writeLines(sink, 1, 2));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "Failed to open log file: " + path.string() + "\n" +
+                          "Failed to open log file: " + path.string() + "\n" +
+                          "Failed to open log file: " + path.string() + "\n");
+    // Once the file can be made, the next line creates it.
+    fs::create_directory(dir);
+    writeLines(sink, 3, 4);
+    EXPECT_EQ(readFile(path), "line 3\nline 4\n");
+}
+
+TEST(FileLogger, EmptyPathOpensNothingAndSaysNothing) {
+    testing::internal::CaptureStderr();
+    FileLogger sink("");
+    EXPECT_NO_THROW(writeLines(sink, 1, 3));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(FileLogger, FailedWriteStaysFailedUntilTheFileIsDeleted) {
+    const fs::path path = makeTempDir("log") / "app.log";
+    FileLogger sink(path.string());
+    writeLines(sink, 1, 1);
+
+    // A file-size limit makes the next write fail part-way.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    sink.write(LogLevel::Info, std::string(100, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    const std::string afterFailure = readFile(path);
+    EXPECT_EQ(afterFailure.substr(0, 7), "line 1\n");
+    EXPECT_EQ(afterFailure.size(), 20u);
+
+    // While the file exists the stream stays failed, checking on every line.
+    writeLines(sink, 2, 3);
+    EXPECT_EQ(readFile(path), afterFailure);
+    fs::remove(path);
+    writeLines(sink, 4, 4);
+    EXPECT_EQ(readFile(path), "line 4\n");
+}
+
+TEST(FileLogger, PlantedFilesAreRefused) {
+    const fs::path dir = makeTempDir("log");
+    const fs::path victim = dir / "victim";
+    writeFile(victim, "keep me\n");
+    const fs::path realDir = makeTempDir("real");
+
+    struct Case {
+        std::string name;
+        std::function<fs::path()> plant;  // returns the log path
+    };
+    const std::vector<Case> cases = {
+        {"link to a file", [&] { fs::create_symlink(victim, dir / "a.log"); return dir / "a.log"; }},
+        {"dangling link", [&] { fs::create_symlink(dir / "made-by-link", dir / "b.log"); return dir / "b.log"; }},
+        {"folder", [&] { fs::create_directory(dir / "c.log"); return dir / "c.log"; }},
+        {"fifo", [&] { ::mkfifo((dir / "d.log").c_str(), 0600); return dir / "d.log"; }},
+        {"folder is a link", [&] { fs::create_directory_symlink(realDir, dir / "e"); return dir / "e" / "x.log"; }},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = c.plant();
+        testing::internal::CaptureStderr();
+        {
+            FileLogger sink(path.string());
+            EXPECT_NO_THROW(writeLines(sink, 1, 3));
+        }
+        // One message per attempt: at the start, and on every line while nothing is at the path.
+        EXPECT_GE(countOf(testing::internal::GetCapturedStderr(), "Failed to open log file: " + path.string()), 1u)
+            << c.name;
+    }
+    EXPECT_EQ(readFile(victim), "keep me\n");
+    EXPECT_FALSE(fs::exists(dir / "made-by-link"));
+    EXPECT_TRUE(fs::is_empty(realDir));
+}
+
+TEST(FileLogger, FileOrFolderOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files owned by another user";
+    const fs::path dir = makeTempDir("log");
+    writeFile(dir / "theirs.log", "theirs\n");
+    ASSERT_EQ(::chown((dir / "theirs.log").c_str(), 65534, 65534), 0);
+    const fs::path theirFolder = dir / "their-folder";
+    fs::create_directory(theirFolder);
+    ASSERT_EQ(::chown(theirFolder.c_str(), 65534, 65534), 0);
+
+    for (const fs::path& path : {dir / "theirs.log", theirFolder / "app.log"}) {
+        testing::internal::CaptureStderr();
+        {
+            FileLogger sink(path.string());
+            writeLines(sink, 1, 2);
+        }
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "") << path;
+    }
+    EXPECT_EQ(readFile(dir / "theirs.log"), "theirs\n");
+    EXPECT_TRUE(fs::is_empty(theirFolder));
+}
+
+TEST(FileLogger, SixteenThreadsWriteWholeLines) {
+    const fs::path path = makeTempDir("log") / "app.log";
+    Logger logger;
+    logger.addSink(std::make_shared<FileLogger>(path.string()));
+    constexpr int kThreads = 16;
+    constexpr int kLines = 1500;  // past one existence check per thread's share
+    const std::string padding(300, '.');
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kLines; ++i) logger.log(LogLevel::Info, "thread %d line %d %s", t, i, padding.c_str());
+        });
+    }
+    for (auto& thread : threads) thread.join();
+
+    const std::string text = readFile(path);
+    static const std::regex shape(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[INFO\] thread (\d+) line (\d+) (\.+)$)");
+    std::map<int, int> nextOfThread;
+    std::size_t lines = 0;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
+        const std::string line = text.substr(start, end - start);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, shape)) << "line " << lines << ": " << line;
+        ASSERT_EQ(match[3].length(), 300);
+        const int thread = std::stoi(match[1]);
+        EXPECT_EQ(std::stoi(match[2]), nextOfThread[thread]++) << "thread " << thread;
+        ++lines;
+    }
+    EXPECT_EQ(start, text.size());  // nothing after the last line end
+    EXPECT_EQ(lines, std::size_t{kThreads} * kLines);
+}
+
+TEST(LogPaths, LogFileLivesInThePrivateTemporaryFolder) {
+    const fs::path runtime = makeTempDir("run");
+    qv::test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
+    EXPECT_EQ(getTempDir(), (runtime / "quorvantile").string());
+    EXPECT_EQ(getLogFilePath(), (runtime / "quorvantile").string() + "/quorvantile.log");
+    EXPECT_EQ(modeOf(runtime / "quorvantile"), 0700u);
+
+    FileLogger sink(getLogFilePath());
+    sink.write(LogLevel::Info, "hello");
+    EXPECT_EQ(readFile(runtime / "quorvantile" / "quorvantile.log"), "hello\n");
+    EXPECT_EQ(modeOf(runtime / "quorvantile" / "quorvantile.log") & 077, 0u);
+}
+
+TEST(LogPaths, PlantedTemporaryFolderGetsNoLogFile) {
+    const fs::path runtime = makeTempDir("run");
+    const fs::path elsewhere = makeTempDir("elsewhere");
+    fs::create_directory_symlink(elsewhere, runtime / "quorvantile");
+    qv::test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
+    testing::internal::CaptureStderr();
+    {
+        FileLogger sink(getLogFilePath());
+        sink.write(LogLevel::Info, "hello");
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
