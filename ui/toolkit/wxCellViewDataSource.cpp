@@ -2,6 +2,8 @@
 
 #include <wx/window.h>
 
+#include "ui/toolkit/wxCellView.h"
+
 wxCellViewDataSource::~wxCellViewDataSource() = default;
 
 wxBitmap wxCellViewDataSource::getCellBitmap(std::uint32_t, std::uint32_t) const { return wxNullBitmap; }
@@ -22,7 +24,10 @@ void wxCellViewDataSource::notifyChanged() {
         dirty = true;
         return;
     }
-    if (wxWindow* grid = getOwner()) grid->Refresh(true);
+    if (auto* grid = wxDynamicCast(getOwner(), wxCellView)) {
+        grid->recalcScrollbars();
+        grid->Refresh(true);
+    }
 }
 
 void wxCellViewDataSource::rowsInserted(std::uint32_t, std::uint32_t) { notifyChanged(); }

@@ -13,6 +13,7 @@
 #include <wx/frame.h>
 #include <wx/settings.h>
 
+#include "ui/toolkit/wxCellView.h"
 #include "ui/toolkit/wxCellViewDefaultDataSource.h"
 
 namespace {
@@ -35,13 +36,13 @@ wxArrayString texts(std::initializer_list<const char*> list) {
     return result;
 }
 
-// An owner that counts the full repaints the data source asks of it.
-class CountingOwner : public wxWindow {
+// A grid that counts the full repaints its data source asks of it.
+class CountingOwner : public wxCellView {
 public:
-    explicit CountingOwner(wxWindow* parent) : wxWindow(parent, wxID_ANY) {}
+    explicit CountingOwner(wxWindow* parent) : wxCellView(parent, wxID_ANY) {}
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override {
         if (rect == nullptr) ++repaints;
-        wxWindow::Refresh(eraseBackground, rect);
+        wxCellView::Refresh(eraseBackground, rect);
     }
     int repaints = 0;
 };
