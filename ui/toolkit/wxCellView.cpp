@@ -85,10 +85,7 @@ wxCellView::wxCellView(wxWindow* parent, wxWindowID id, const wxPoint& position,
     headerHeight = measureTextHeight(wxString(), GetFont(), this);
     header = new wxCellViewHeader(this, wxID_ANY, wxPoint(0, 0), wxSize(GetClientSize().x, headerHeight + 1), 0,
                                   "wxcellviewheader");
-    // The toolkit's window scrolling would move the header with the rows
-    // (GTK shifts child windows too); the grid repaints instead, drawing at
-    // the scroll position, so the header stays put at the top.
-    EnableScrolling(false, false);
+    EnableScrolling(true, true);
 }
 
 wxCellView::~wxCellView() = default;
@@ -456,6 +453,12 @@ void wxCellView::paintContents(wxDC& dc) {
     }
 
     if (hasFocus && frameFound && frame.width > 0 && frame.height > 0) drawFocusFrame(dc, frame);
+}
+
+void wxCellView::ScrollWindow(int, int, const wxRect*) {
+    // Everything is drawn at the scroll position, so a repaint shows the
+    // scrolled rows; shifting the window would take the header along.
+    Refresh(true);
 }
 
 void wxCellView::onPaint(wxPaintEvent&) {

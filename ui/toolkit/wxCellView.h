@@ -103,6 +103,11 @@ public:
     // (PrepareDC), the size of the client area; what a paint shows.
     void paintContents(wxDC& dc);
 
+    // The toolkit scrolls by shifting the window's pixels and its child
+    // windows (GTK shifts the header too); the grid repaints instead, so the
+    // header never moves.
+    void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+
 private:
     void init();
     void onPaint(wxPaintEvent& event);

@@ -25,6 +25,7 @@
 
 // Test messages show colours as "#rrggbb".
 inline void PrintTo(const wxColour& colour, std::ostream* out) { *out << qv::test::colourText(colour); }
+inline void PrintTo(const wxString& text, std::ostream* out) { *out << '"' << text.utf8_string() << '"'; }
 
 namespace cellview_test {
 

@@ -710,6 +710,38 @@ TEST_F(ViewTest, ScrollingRepaintsUnderAFixedHeader) {
     EXPECT_EQ(header->GetPosition(), wxPoint(0, 0));
 }
 
+TEST_F(ViewTest, TheToolkitsPageKeysScrollWithoutMovingTheHeader) {
+    fill(40);
+    show(true);
+    const wxImage before = capture();
+    press(WXK_PAGEDOWN);  // passed on; the scrolled window pages down
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        grid->GetViewStart(&x, &y);
+        return y > 0;
+    }));
+    EXPECT_EQ(header->GetPosition(), wxPoint(0, 0));
+    const wxImage after = capture();
+    // The header's pixels are where they were; the rows below have moved.
+    for (int px : {2, 50, 99, 150}) {
+        for (int py : {0, 5, grid->getHeaderHeight() - 1}) {
+            EXPECT_EQ(pixelAt(after, px, py), pixelAt(before, px, py)) << px << "," << py;
+        }
+    }
+    std::int32_t row = -1;
+    ASSERT_TRUE(grid->hitTest(wxPoint(5, grid->getHeaderHeight() + 3), &row, nullptr));
+    EXPECT_GE(row, y - 1);
+    EXPECT_EQ(grid->getSelectedRow(), 0);
+
+    // The toolkit's own scrolling never shifts the header, not even until
+    // the header's next paint.
+    grid->Scroll(20, 3);
+    EXPECT_EQ(header->GetPosition(), wxPoint(0, 0));
+    grid->Scroll(0, 0);
+    EXPECT_EQ(header->GetPosition(), wxPoint(0, 0));
+}
+
 TEST_F(ViewTest, ScrolledToTheEndTheRestIsBackground) {
     fill(40);
     show();
