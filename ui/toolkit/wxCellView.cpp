@@ -1,9 +1,11 @@
 #include "ui/toolkit/wxCellView.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
+#include <wx/graphics.h>
 #include <wx/settings.h>
 
 #include "ui/toolkit/system_colour.h"
@@ -60,6 +62,18 @@ void drawFocusFrame(wxDC& dc, const wxRect& frame) {
         if (right != left) dot(right, y);
     }
     dc.SetLogicalFunction(wxCOPY);
+}
+
+// Draws a text as wxDC::DrawText does. On a graphics-context DC (all of them
+// on GTK) the text goes straight to the context, in the DC's font, colour,
+// clipping and coordinates: the DC's own DrawText would measure the text a
+// second time for its bounding box, which the grid never reads.
+void drawText(wxDC& dc, const wxString& text, int x, int y) {
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+        gc->DrawText(text, x, y);
+    } else {
+        dc.DrawText(text, x, y);
+    }
 }
 
 wxCoord textWidth(wxDC& dc, const wxString& text) {
@@ -361,7 +375,10 @@ void wxCellView::paintContents(wxDC& dc) {
         return;
     }
 
-    const wxPen gridPen(qv::opaqueSystemColour(wxSYS_COLOUR_BTNFACE), 1, wxPENSTYLE_SOLID);
+    // Every cell is outlined in the grid colour (the button face), sharing
+    // its left edge with the cell before it and its top and bottom lines with
+    // the rows around it.
+    const wxColour gridColour = qv::opaqueSystemColour(wxSYS_COLOUR_BTNFACE);
     paintBackground(dc, visible);
 
     const std::uint32_t rows = dataSource->getRowCount();
@@ -381,15 +398,41 @@ void wxCellView::paintContents(wxDC& dc) {
     bool frameFound = false;
     wxFont lastFont;
     bool fontSet = false;
+    // Brushes and the text colour are set only when they change: each
+    // setting makes a new drawing object on a graphics context.
+    wxColour lastBrush;
+    wxColour lastText;
+    const auto useBrush = [&](const wxColour& colour) {
+        if (!lastBrush.IsOk() || !(colour == lastBrush)) {
+            dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+            lastBrush = colour;
+        }
+    };
+    dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    std::vector<int> widths(columns);
+    int rowWidth = 0;
+    for (std::uint32_t c = 0; c < columns; ++c) {
+        widths[c] = dataSource->getColumnWidth(c);
+        rowWidth += widths[c];
+    }
 
     for (std::uint32_t r = first; r < rows; ++r) {
         if (y > visibleBottom) break;
         const int height = dataSource->getRowHeight(r);
         const bool selected = static_cast<std::int32_t>(r) == selectedRow;
+        // Outlines are filled, not stroked (a stroke costs several fills):
+        // the whole row in the grid colour, then each cell's inside. A cell
+        // whose content was clipped may have drawn onto its right edge, which
+        // the next cell's outline covers again.
+        if (columns > 0) {
+            useBrush(gridColour);
+            dc.DrawRectangle(-1, y, rowWidth + 1, height);
+        }
+        bool previousClipped = false;
         int x = 0;
         for (std::uint32_t c = 0; c < columns; ++c) {
-            const int width = dataSource->getColumnWidth(c);
+            const int width = widths[c];
             const wxRect cell(x, y, width, height);
             const bool highlighted =
                 selected && (rowSelect == 1 || (rowSelect == 0 && static_cast<std::int32_t>(c) == currentColumn));
@@ -410,9 +453,14 @@ void wxCellView::paintContents(wxDC& dc) {
                 brushColour = dataSource->getCellBackground(r, c);
                 textColour = dataSource->getCellTextColour(r, c);
             }
-            dc.SetPen(gridPen);
-            dc.SetBrush(wxBrush(brushColour, wxBRUSHSTYLE_SOLID));
-            dc.DrawRectangle(x - 1, y, width + 1, height);
+            if (previousClipped) {
+                useBrush(gridColour);
+                dc.DrawRectangle(x - 1, y, 1, height);
+            }
+            if (width > 1 && height > 2) {
+                useBrush(brushColour);
+                dc.DrawRectangle(x, y + 1, width - 1, height - 2);
+            }
 
             const wxFont font = dataSource->getCellFont(r, c);
             if (!fontSet || !(font == lastFont)) {
@@ -422,9 +470,9 @@ void wxCellView::paintContents(wxDC& dc) {
             }
 
             const wxString text = dataSource->getCellText(r, c);
-            wxCoord tw = 0;
-            wxCoord th = 0;
-            dc.GetTextExtent(text, &tw, &th);
+            const wxSize extent = text.empty() ? wxSize(0, 0) : textExtents.extent(dc, text, lastFont);
+            const int tw = extent.x;
+            const int th = extent.y;
             const wxBitmap bitmap = dataSource->getCellBitmap(r, c);
             const int bw = bitmap.IsOk() ? bitmap.GetWidth() : 0;
             const int gap = bw + (bw > 0 && !text.empty() ? 4 : 0);
@@ -442,11 +490,27 @@ void wxCellView::paintContents(wxDC& dc) {
             }
             const int dy = (height - th) / 2 - 1;
 
-            dc.SetClippingRegion(cell);
-            if (bitmap.IsOk()) dc.DrawBitmap(bitmap, x + dx, y + (height - bitmap.GetHeight()) / 2, true);
-            dc.SetTextForeground(textColour);
-            dc.DrawText(text, x + dx + gap, y + dy);
-            dc.DestroyClippingRegion();
+            if (bitmap.IsOk() || !text.empty()) {
+                // Clipped to the cell; content that lies inside needs no clip.
+                const wxRect textRect(x + dx + gap, y + dy, tw, th);
+                const wxRect bitmapRect(x + dx, y + (height - (bitmap.IsOk() ? bitmap.GetHeight() : 0)) / 2, bw,
+                                        bitmap.IsOk() ? bitmap.GetHeight() : 0);
+                const bool clip = (!text.empty() && !cell.Contains(textRect)) ||
+                                  (bitmap.IsOk() && !cell.Contains(bitmapRect));
+                if (clip) dc.SetClippingRegion(cell);
+                if (bitmap.IsOk()) dc.DrawBitmap(bitmap, bitmapRect.x, bitmapRect.y, true);
+                if (!text.empty()) {
+                    if (!(textColour == lastText) || !lastText.IsOk()) {
+                        dc.SetTextForeground(textColour);
+                        lastText = textColour;
+                    }
+                    drawText(dc, text, textRect.x, textRect.y);
+                }
+                if (clip) dc.DestroyClippingRegion();
+                previousClipped = clip;
+            } else {
+                previousClipped = false;
+            }
             x += width;
         }
         y += height - 1;
@@ -462,7 +526,7 @@ void wxCellView::ScrollWindow(int, int, const wxRect*) {
 }
 
 void wxCellView::onPaint(wxPaintEvent&) {
-    wxBufferedPaintDC dc(this, wxBUFFER_CLIENT_AREA);
+    wxAutoBufferedPaintDC dc(this);
     PrepareDC(dc);
     paintContents(dc);
 }

@@ -8,6 +8,8 @@
 #include <wx/scrolwin.h>
 #include <wx/string.h>
 
+#include "ui/toolkit/TextExtentCache.h"
+
 class wxCellViewDataSource;
 class wxCellViewHeader;
 
@@ -137,6 +139,8 @@ private:
     std::int32_t rowSelect = 0;
     std::int32_t hoverRow = -1;
     wxColour hoverColour;
+    // Extents of the cell texts painted so far (painting only).
+    qv::TextExtentCache textExtents;
 
     wxDECLARE_DYNAMIC_CLASS(wxCellView);
     wxDECLARE_EVENT_TABLE();
