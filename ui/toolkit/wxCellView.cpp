@@ -526,6 +526,8 @@ void wxCellView::ScrollWindow(int, int, const wxRect*) {
 }
 
 void wxCellView::onPaint(wxPaintEvent&) {
+    // Double-buffered over the client area: by the toolkit where it buffers
+    // windows itself (GTK 3), else through a buffer bitmap.
     wxAutoBufferedPaintDC dc(this);
     PrepareDC(dc);
     paintContents(dc);
