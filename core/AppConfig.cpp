@@ -1,0 +1,203 @@
+#include "core/AppConfig.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <system_error>
+#include <unistd.h>
+
+#include <wx/convauto.h>
+#include <wx/debug.h>
+#include <wx/filename.h>
+#include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include "platform/UniqueFd.h"
+#include "platform/user_folders.h"
+
+namespace {
+
+constexpr int kMinScanPeriodSeconds = 30;
+constexpr int kMaxScanPeriodSeconds = 600;
+constexpr int kMaxAlarmMode = 2;
+constexpr int kMaxUptimeMode = 3;
+
+// Turns wx's assertions off for its life. wxFileConfig asserts on some
+// damaged files (a key without a name, a group header given twice); those
+// are faults of a hand-edited file, not of the program, and must not raise
+// an assertion box while the settings load. Only for the GUI thread's start-up
+// reads: the handler is process-wide.
+class AssertionsOff {
+public:
+    AssertionsOff() : old_(wxSetAssertHandler(nullptr)) {}
+    ~AssertionsOff() { wxSetAssertHandler(old_); }
+    AssertionsOff(const AssertionsOff&) = delete;
+    AssertionsOff& operator=(const AssertionsOff&) = delete;
+
+private:
+    wxAssertHandler_t old_;
+};
+
+// A key read as a 32-bit integer: a missing key, a text that is not a whole
+// decimal number or a number beyond 32 bits gives the default.
+std::int32_t readInt(const wxFileConfig& file, const wxString& key, std::int32_t defaultValue) {
+    long value = 0;
+    if (!file.Read(key, &value)) return defaultValue;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        return defaultValue;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+// Booleans are stored as 1 and 0; any other number reads as true. Read here
+// rather than through wxConfig's boolean read, which logs a warning (a
+// message box in the GUI) for a value other than 0 or 1.
+bool readBool(const wxFileConfig& file, const wxString& key, bool defaultValue) {
+    return readInt(file, key, defaultValue ? 1 : 0) != 0;
+}
+
+// Writes data to a new file beside path and renames it over path, so that
+// path always holds either the old or the complete new text.
+bool replaceFile(const wxString& path, const void* data, std::size_t size) {
+    const std::string target(path.fn_str());
+    std::string temporary = target + ".XXXXXX";
+    qv::platform::UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file) return false;
+    const char* next = static_cast<const char*>(data);
+    std::size_t left = size;
+    bool ok = true;
+    while (ok && left > 0) {
+        const ssize_t written = ::write(file.get(), next, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            ok = false;
+        } else {
+            next += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+    ok = ok && ::fsync(file.get()) == 0;
+    ok = ::close(file.release()) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+}  // namespace
+
+AppConfig::AppConfig() {
+    std::error_code ec;  // a folder that cannot be made only makes saving fail
+    const std::string folder = qv::platform::userConfigDir(ec).string();
+    path_ = wxString(folder.c_str(), *wxConvFileName) + wxFileName::GetPathSeparator() + "quorvantile.conf";
+}
+
+bool AppConfig::load() {
+    // A damaged file must not raise a message or an assertion box.
+    wxLogNull quiet;
+    AssertionsOff noAssertions;
+    wxFileConfig file("Quorvantile", "Quorvantile", path_, wxString(),
+                      wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, wxConvAuto());
+    file.SetExpandEnvVars(false);  // a stored text reads back as it was written
+
+    theme_ = readInt(file, "/General/Theme", 1);
+    wxString language;
+    language_ = file.Read("/General/Language", &language) ? language.utf8_string() : std::string("en");
+    hideToTray_ = readBool(file, "/General/HideToTray", false);
+    scanPeriod_.store(std::clamp(readInt(file, "/General/ScanPeriod", 60), kMinScanPeriodSeconds, kMaxScanPeriodSeconds),
+                      std::memory_order_relaxed);
+    alarmMode_ = std::clamp(readInt(file, "/General/AlarmMode", 1), 0, kMaxAlarmMode);
+    largeText_ = readBool(file, "/General/LargeText", false);
+    uptimeMode_ = std::clamp(readInt(file, "/General/UptimeMode", 0), 0, kMaxUptimeMode);
+    themeColorsOnly_ = readBool(file, "/General/ThemeColorsOnly", false);
+    osNotifications_ = readBool(file, "/General/OsNotifications", true);
+    showGroups_ = readBool(file, "/General/ShowGroups", true);
+    return true;
+}
+
+bool AppConfig::save() {
+    wxLogNull quiet;
+    // The text is made by an empty wxFileConfig with no file of its own, so
+    // only the ten keys are written and the old file stays until the rename.
+    wxMemoryInputStream nothing("", 0);
+    wxFileConfig file(nothing, wxConvAuto());
+    file.Write("/General/Theme", static_cast<long>(theme_));
+    file.Write("/General/Language", wxString::FromUTF8(language_));
+    file.Write("/General/HideToTray", hideToTray_);
+    file.Write("/General/ScanPeriod", static_cast<long>(scanPeriod_.load(std::memory_order_relaxed)));
+    file.Write("/General/AlarmMode", static_cast<long>(alarmMode_));
+    file.Write("/General/LargeText", largeText_);
+    file.Write("/General/UptimeMode", static_cast<long>(uptimeMode_));
+    file.Write("/General/ThemeColorsOnly", themeColorsOnly_);
+    file.Write("/General/OsNotifications", osNotifications_);
+    file.Write("/General/ShowGroups", showGroups_);
+
+    wxMemoryOutputStream text;
+    if (file.Save(text, wxConvAuto())) {
+        const wxStreamBuffer* buffer = text.GetOutputStreamBuffer();
+        replaceFile(path_, buffer->GetBufferStart(), buffer->GetIntPosition());
+    }
+    return true;
+}
+
+bool AppConfig::setTheme(int theme) {
+    theme_ = theme;
+    return save();
+}
+
+bool AppConfig::setLanguage(const std::string& language) {
+    language_ = language;
+    return save();
+}
+
+bool AppConfig::setHideToTray(bool hide) {
+    hideToTray_ = hide;
+    return save();
+}
+
+bool AppConfig::setScanPeriod(int seconds) {
+    scanPeriod_.store(std::clamp(seconds, kMinScanPeriodSeconds, kMaxScanPeriodSeconds), std::memory_order_relaxed);
+    return save();
+}
+
+bool AppConfig::setAlarmMode(int mode) {
+    alarmMode_ = mode;
+    return save();
+}
+
+bool AppConfig::setLargeText(bool large) {
+    largeText_ = large;
+    return save();
+}
+
+bool AppConfig::setUptimeMode(int mode) {
+    uptimeMode_ = mode;
+    return save();
+}
+
+bool AppConfig::setThemeColorsOnly(bool only) {
+    themeColorsOnly_ = only;
+    return save();
+}
+
+bool AppConfig::setOsNotifications(bool enabled) {
+    osNotifications_ = enabled;
+    return save();
+}
+
+bool AppConfig::setShowGroups(bool show) {
+    showGroups_ = show;
+    return save();
+}
+
+int AppConfig::getTheme() const { return theme_; }
+std::string AppConfig::getLanguage() const { return language_; }
+bool AppConfig::getHideToTray() const { return hideToTray_; }
+int AppConfig::getScanPeriod() const { return scanPeriod_.load(std::memory_order_relaxed); }
+int AppConfig::getAlarmMode() const { return alarmMode_; }
+bool AppConfig::getLargeText() const { return largeText_; }
+int AppConfig::getUptimeMode() const { return uptimeMode_; }
+bool AppConfig::getThemeColorsOnly() const { return themeColorsOnly_; }
+bool AppConfig::getOsNotifications() const { return osNotifications_; }
+bool AppConfig::getShowGroups() const { return showGroups_; }
