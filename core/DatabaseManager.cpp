@@ -3,8 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <limits>
 #include <cstring>
-#include <iterator>
 #include <stdexcept>
 
 #include "core/KnownUdpService.h"
@@ -105,9 +106,11 @@ CREATE TABLE IF NOT EXISTS scan_daily (
 
 // Run on every start. There is no version number in the file: a column that
 // exists already makes its statement fail with "duplicate column name", which
-// is the normal outcome and passed over. The last two add covering indexes for
-// the time-window statistics and uptime queries, so those read an index alone
-// instead of one table row per result; they change no result.
+// is the normal outcome and passed over. The last two add indexes that change
+// no result: one covers the time-window statistics of a probe, so they read an
+// index alone instead of one table row per result; the other holds only the
+// results that were not available, so the uptime of a stretch of history is
+// two plain index counts (all results, less those) instead of a table read.
 const char* const kMigrations[] = {
     "ALTER TABLE targets ADD COLUMN enabled     INTEGER NOT NULL DEFAULT 1;",
     "ALTER TABLE targets ADD COLUMN scan_period INTEGER NOT NULL DEFAULT 0;",
@@ -118,7 +121,8 @@ const char* const kMigrations[] = {
     "ALTER TABLE scan_results ADD COLUMN details TEXT NOT NULL DEFAULT '';",
     "CREATE INDEX IF NOT EXISTS idx_scan_results_lookup_cover"
     " ON scan_results (hostname, svc_name, scanned_at, status, latency_ms);",
-    "CREATE INDEX IF NOT EXISTS idx_scan_results_host_time_cover ON scan_results (hostname, scanned_at, status);",
+    "CREATE INDEX IF NOT EXISTS idx_scan_results_unavailable"
+    " ON scan_results (hostname, scanned_at, status) WHERE status <> 0;",
 };
 
 const char* const kBackfillLatestSql =
@@ -222,14 +226,16 @@ const char* const kUptimeWindowSql =
     "SELECT COUNT(*), SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results "
     "WHERE hostname = ? AND scanned_at >= ?;";
 // The pieces of a window that starts inside a day: whole days from the
-// roll-ups, and the history of one stretch of the first day.
+// roll-ups, and the history of one stretch of the first day, counted as all
+// its results and those that were not available (status is never NULL).
 const char* const kUptimeDaysAfterSql =
     "SELECT SUM(total), SUM(available) FROM scan_daily WHERE hostname = ? AND day > ?;";
 const char* const kUptimeDaysFromSql =
     "SELECT SUM(total), SUM(available) FROM scan_daily WHERE hostname = ? AND day >= ?;";
-const char* const kUptimeStretchSql =
-    "SELECT COUNT(*), SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results "
-    "WHERE hostname = ? AND scanned_at >= ? AND scanned_at < ?;";
+const char* const kUptimeStretchTotalSql =
+    "SELECT COUNT(*) FROM scan_results WHERE hostname = ? AND scanned_at >= ? AND scanned_at < ?;";
+const char* const kUptimeStretchUnavailableSql =
+    "SELECT COUNT(*) FROM scan_results WHERE hostname = ? AND scanned_at >= ? AND scanned_at < ? AND status <> 0;";
 
 // Reads a stored protocol text. A text that names no protocol (only a file
 // changed by other means holds one) makes the row unusable: it is logged and
@@ -767,10 +773,10 @@ double DatabaseManager::loadHostUptime(const std::string& hostname, std::int64_t
     std::lock_guard lock(mutex);
     if (!connection) return -1;
 
-    // Runs one counting statement (total, available) with the host name and
-    // up to two 64-bit bounds; false when it cannot be prepared.
-    const auto count = [this, &hostname](const char* sql, Counts& out, std::int64_t first, std::int64_t second,
-                                         int bounds) {
+    // Runs one counting statement with the host name and the given 64-bit
+    // bounds and reads its one row: (total, available), or a single count into
+    // total. False when it cannot be prepared.
+    const auto count = [this, &hostname](const char* sql, std::initializer_list<std::int64_t> bounds, Counts& out) {
         SqliteStatement statement(connection, sql);
         if (!statement.isPrepared()) {
             globalLogger.log(LogLevel::Error, "Load host uptime prepare statement failed: %s",
@@ -778,42 +784,49 @@ double DatabaseManager::loadHostUptime(const std::string& hostname, std::int64_t
             return false;
         }
         statement.bindText(1, hostname);
-        if (bounds >= 1) statement.bindInt64(2, first);
-        if (bounds >= 2) statement.bindInt64(3, second);
+        int index = 2;
+        for (const std::int64_t bound : bounds) statement.bindInt64(index++, bound);
         if (statement.step() == SQLITE_ROW) {
             out.total = statement.columnInt64(0);
-            out.available = statement.columnInt64(1);
+            if (statement.columnCount() > 1) out.available = statement.columnInt64(1);
         }
+        return true;
+    };
+    // All results and available ones of the host in [from, to).
+    const auto countStretch = [&count](std::int64_t from, std::int64_t to, Counts& out) {
+        Counts unavailable;
+        if (!count(kUptimeStretchTotalSql, {from, to}, out)) return false;
+        if (!count(kUptimeStretchUnavailableSql, {from, to}, unavailable)) return false;
+        out.available = out.total - unavailable.total;
         return true;
     };
 
     Counts counts;
     const std::int64_t firstDay = since / kSecondsPerDay;
     if (since <= 0) {
-        if (!count(kUptimeAllTimeSql, counts, 0, 0, 0)) return -1;
-    } else if (firstDay == 0) {
+        if (!count(kUptimeAllTimeSql, {}, counts)) return -1;
+    } else if (firstDay == 0 || since > std::numeric_limits<std::int64_t>::max() - kSecondsPerDay) {
         // Day 0 also holds the results before the epoch (the day number
-        // truncates toward zero), so its roll-up cannot stand for a window.
-        if (!count(kUptimeWindowSql, counts, since, 0, 1)) return -1;
+        // truncates toward zero), so its roll-up cannot stand for a window;
+        // the last day of the 64-bit range has no midnight after it.
+        if (!count(kUptimeWindowSql, {since}, counts)) return -1;
     } else {
         // The window is the rest of its first day and every later day. The
         // later days come from their roll-ups (one row per service and day);
         // the first day comes from the shorter of its two stretches of history
-        // (at most half a day): the rows from since to midnight, or the day's
-        // roll-up less the rows from its midnight to since. The counts are
-        // those of the history itself, since every save writes both.
+        // (at most half a day): the results from since to midnight, or the
+        // day's roll-up less the results from its midnight to since. The
+        // counts are those of the history itself, since every save writes both.
         const std::int64_t dayStart = firstDay * kSecondsPerDay;
         const std::int64_t dayEnd = dayStart + kSecondsPerDay;
         Counts days;
         Counts stretch;
         if (dayEnd - since <= since - dayStart) {
-            if (!count(kUptimeDaysAfterSql, days, firstDay, 0, 1)) return -1;
-            if (!count(kUptimeStretchSql, stretch, since, dayEnd, 2)) return -1;
+            if (!count(kUptimeDaysAfterSql, {firstDay}, days) || !countStretch(since, dayEnd, stretch)) return -1;
             counts.total = days.total + stretch.total;
             counts.available = days.available + stretch.available;
         } else {
-            if (!count(kUptimeDaysFromSql, days, firstDay, 0, 1)) return -1;
-            if (!count(kUptimeStretchSql, stretch, dayStart, since, 2)) return -1;
+            if (!count(kUptimeDaysFromSql, {firstDay}, days) || !countStretch(dayStart, since, stretch)) return -1;
             counts.total = days.total - stretch.total;
             counts.available = days.available - stretch.available;
         }

@@ -40,7 +40,8 @@ void SqliteStatement::finalize() {
 std::string SqliteStatement::columnText(int column) const {
     const unsigned char* text = sqlite3_column_text(statement, column);
     if (!text) return std::string();
-    return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    const auto length = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+    return std::string(reinterpret_cast<const char*>(text), length);
 }
 
 std::int32_t SqliteStatement::columnInt(int column) const { return sqlite3_column_int(statement, column); }
@@ -50,3 +51,5 @@ std::int64_t SqliteStatement::columnInt64(int column) const { return sqlite3_col
 bool SqliteStatement::columnIsNull(int column) const {
     return sqlite3_column_type(statement, column) == SQLITE_NULL;
 }
+
+int SqliteStatement::columnCount() const { return sqlite3_column_count(statement); }

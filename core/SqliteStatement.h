@@ -38,6 +38,7 @@ public:
     std::int32_t columnInt(int column) const;
     std::int64_t columnInt64(int column) const;
     bool columnIsNull(int column) const;
+    int columnCount() const;
 
 private:
     sqlite3_stmt* statement = nullptr;

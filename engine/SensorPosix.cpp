@@ -199,6 +199,9 @@ ProbeResult SensorPosix::probeUdp(const std::string& host, std::uint16_t port, s
     const std::vector<std::uint8_t> request = payloadForPort(payloadRegistry(), port);
     platform::SocketHandle socket = platform::openSocket(SOCK_DGRAM, IPPROTO_UDP);
     if (!socket.valid() || !platform::connectDatagram(socket.fd(), address)) return withStatus(ProbeStatus::Error);
+    // Given the destination port as its own, the socket would receive its
+    // own request; nothing else can be bound to that port.
+    if (platform::connectedToItself(socket.fd())) return withStatus(ProbeStatus::Refused);
 
     std::uint8_t reply[kUdpReceiveSize];
     const std::int64_t start = monotonicMillis();

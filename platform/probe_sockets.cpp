@@ -68,21 +68,12 @@ WaitResult waitForSocket(int fd, short events, int timeoutMs) {
     }
 }
 
-ConnectResult connectWithin(int fd, const sockaddr_in& address, int timeoutMs) {
+namespace {
+
+// The end of a connect in progress: Linux reports it as writability (or an
+// error or hang-up); whether it succeeded is in SO_ERROR.
+ConnectResult waitForConnect(int fd, int timeoutMs) {
     ConnectResult result;
-    if (!setBlocking(fd, false)) {
-        result.error = errno;
-        return result;
-    }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        result.outcome = ConnectOutcome::Connected;
-        return result;
-    }
-    if (errno != EINPROGRESS && errno != EINTR) {
-        result.error = errno;
-        result.outcome = errno == ECONNREFUSED ? ConnectOutcome::Refused : ConnectOutcome::Failed;
-        return result;
-    }
     switch (waitForSocket(fd, POLLOUT, timeoutMs)) {
         case WaitResult::TimedOut:
             result.outcome = ConnectOutcome::TimedOut;
@@ -94,8 +85,6 @@ ConnectResult connectWithin(int fd, const sockaddr_in& address, int timeoutMs) {
         case WaitResult::Ready:
             break;
     }
-    // Linux reports the end of the attempt as writability (or an error or
-    // hang-up); whether it succeeded is in SO_ERROR.
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
@@ -110,8 +99,45 @@ ConnectResult connectWithin(int fd, const sockaddr_in& address, int timeoutMs) {
     return result;
 }
 
+}  // namespace
+
+ConnectResult connectWithin(int fd, const sockaddr_in& address, int timeoutMs) {
+    ConnectResult result;
+    if (!setBlocking(fd, false)) {
+        result.error = errno;
+        return result;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        result.outcome = ConnectOutcome::Connected;
+    } else if (errno == EINPROGRESS || errno == EINTR) {
+        result = waitForConnect(fd, timeoutMs);
+    } else {
+        result.error = errno;
+        result.outcome = errno == ECONNREFUSED ? ConnectOutcome::Refused : ConnectOutcome::Failed;
+        return result;
+    }
+    if (result.outcome == ConnectOutcome::Connected && connectedToItself(fd)) {
+        result.outcome = ConnectOutcome::Refused;
+        result.error = ECONNREFUSED;
+    }
+    return result;
+}
+
 bool connectDatagram(int fd, const sockaddr_in& address) {
     return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool connectedToItself(int fd) {
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+        return false;
+    }
+    return local.sin_family == AF_INET && peer.sin_family == AF_INET && local.sin_port == peer.sin_port &&
+           local.sin_addr.s_addr == peer.sin_addr.s_addr;
 }
 
 bool setReceiveTimeout(int fd, int timeoutMs) { return setTimeout(fd, SO_RCVTIMEO, timeoutMs); }

@@ -36,7 +36,7 @@ WaitResult waitForSocket(int fd, short events, int timeoutMs);
 
 enum class ConnectOutcome {
     Connected,      // established within the time
-    Refused,        // connect itself failed with ECONNREFUSED
+    Refused,        // connect itself failed with ECONNREFUSED, or the socket connected to itself
     Failed,         // connect itself failed with another error
     TimedOut,       // still in progress when the time ran out
     WaitFailed,     // the wait for the connection failed
@@ -55,6 +55,11 @@ ConnectResult connectWithin(int fd, const sockaddr_in& address, int timeoutMs);
 
 // Connects a datagram socket (sets its peer; nothing is sent).
 bool connectDatagram(int fd, const sockaddr_in& address);
+
+// True when a connected socket's own address and port are its peer's. A
+// connect to a free local port can be given that very port as its source
+// and so reach itself; nothing else listens on such a port.
+bool connectedToItself(int fd);
 
 // SO_RCVTIMEO and SO_SNDTIMEO as a timeval of timeoutMs (at least 1 ms).
 bool setReceiveTimeout(int fd, int timeoutMs);

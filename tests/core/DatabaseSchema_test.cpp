@@ -79,12 +79,14 @@ TEST(DatabaseSchema, NewFileGetsSixTablesTheIndexesAndTheMigratedColumns) {
     };
     EXPECT_THAT(db.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'scan_results' "
                         "AND sql IS NOT NULL ORDER BY name;"),
-                ElementsAre("idx_scan_results_host_time", "idx_scan_results_host_time_cover",
-                            "idx_scan_results_lookup", "idx_scan_results_lookup_cover"));
+                ElementsAre("idx_scan_results_host_time", "idx_scan_results_lookup", "idx_scan_results_lookup_cover",
+                            "idx_scan_results_unavailable"));
     EXPECT_EQ(indexColumns("idx_scan_results_lookup"), "hostname,svc_name,scanned_at");
     EXPECT_EQ(indexColumns("idx_scan_results_host_time"), "hostname,scanned_at");
     EXPECT_EQ(indexColumns("idx_scan_results_lookup_cover"), "hostname,svc_name,scanned_at,status,latency_ms");
-    EXPECT_EQ(indexColumns("idx_scan_results_host_time_cover"), "hostname,scanned_at,status");
+    EXPECT_EQ(indexColumns("idx_scan_results_unavailable"), "hostname,scanned_at,status");
+    EXPECT_THAT(db.text("SELECT sql FROM sqlite_master WHERE name = 'idx_scan_results_unavailable';"),
+                ::testing::EndsWith("WHERE status <> 0"));
 
     EXPECT_THAT(db.rows("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('targets');"),
                 ElementsAre("hostname|TEXT|0|NULL|1", "ip_address|TEXT|1|''|0", "description|TEXT|1|''|0",
@@ -239,7 +241,8 @@ TEST(DatabaseSchema, FailedBackfillIsLoggedAndTriedAgainAtTheNextStart) {
                 "protocol TEXT NOT NULL DEFAULT 'ICMP', port INTEGER NOT NULL DEFAULT 0, status INTEGER NOT NULL "
                 "DEFAULT 0, latency_ms INTEGER NOT NULL DEFAULT -1, scanned_at INTEGER NOT NULL, details TEXT NOT "
                 "NULL DEFAULT '', PRIMARY KEY (hostname, svc_name) );"
-                "CREATE TRIGGER refuse BEFORE INSERT ON latest_scan_results BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+                "CREATE TRIGGER refuse BEFORE INSERT ON latest_scan_results "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
     {
         DatabaseManager database;
@@ -386,7 +389,8 @@ TEST(DatabaseSchema, NoStatementOutlivesItsCallEvenWhenOperationsFail) {
         {
             SqliteConnection db(path);
             db.exec("CREATE TRIGGER refuse BEFORE INSERT ON scan_daily BEGIN SELECT RAISE(ABORT, 'no'); END;"
-                    "CREATE TRIGGER refuse_services BEFORE INSERT ON target_services BEGIN SELECT RAISE(ABORT, 'no'); END;");
+                    "CREATE TRIGGER refuse_services BEFORE INSERT ON target_services "
+                    "BEGIN SELECT RAISE(ABORT, 'no'); END;");
         }
         EXPECT_FALSE(database.saveScanResult(result));
         EXPECT_FALSE(database.saveTarget(target));

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,9 +260,12 @@ TEST_F(ScanResults, WindowUptimeEqualsTheCountOverTheHistoryForEveryWindowStart)
         for (const std::int64_t offset : {-1L, 0L, 1L, 3600L, 43199L, 43200L, 43201L, 60000L, 86399L})
             starts.push_back(day * kDay + offset);
     for (std::int64_t t = first - 1000; t < first + 3 * kDay + 1000; t += 7919) starts.push_back(t);
-    for (const std::int64_t since : starts) EXPECT_DOUBLE_EQ(database.loadHostUptime("h", since), expected("h", since)) << since;
+    for (const std::int64_t since : starts)
+        EXPECT_DOUBLE_EQ(database.loadHostUptime("h", since), expected("h", since)) << since;
     for (const std::int64_t since : {1L, 5L, 6L, 86399L, 86400L, 86401L, 90001L, 2 * kDay})
         EXPECT_DOUBLE_EQ(database.loadHostUptime("epoch", since), expected("epoch", since)) << since;
+    EXPECT_EQ(database.loadHostUptime("h", std::numeric_limits<std::int64_t>::max()), -1);
+    EXPECT_EQ(database.loadHostUptime("h", std::numeric_limits<std::int64_t>::max() - kDay), -1);
 }
 
 TEST_F(ScanResults, TimeWindowQueriesAreAnsweredFromAnIndexAlone) {
@@ -271,9 +275,11 @@ TEST_F(ScanResults, TimeWindowQueriesAreAnsweredFromAnIndexAlone) {
         for (const std::string& row : db->rows("EXPLAIN QUERY PLAN " + sql)) all += row + "\n";
         return all;
     };
-    EXPECT_THAT(plan("SELECT COUNT(*), SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results "
-                     "WHERE hostname = 'h' AND scanned_at >= 5 AND scanned_at < 9;"),
-                HasSubstr("COVERING INDEX idx_scan_results_host_time_cover"));
+    EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND scanned_at >= 5 AND scanned_at < 9;"),
+                HasSubstr("COVERING INDEX idx_scan_results_host_time "));
+    EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND scanned_at >= 5 AND scanned_at < 9 "
+                     "AND status <> 0;"),
+                HasSubstr("COVERING INDEX idx_scan_results_unavailable "));
     EXPECT_THAT(plan("SELECT COUNT(*), MIN(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END), "
                      "MAX(CASE WHEN status = 0 THEN scanned_at ELSE NULL END), MAX(scanned_at) FROM scan_results "
                      "WHERE hostname = 'h' AND svc_name = 's' AND scanned_at >= 5;"),

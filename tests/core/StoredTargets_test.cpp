@@ -48,8 +48,8 @@ protected:
 }  // namespace
 
 TEST_F(StoredTargets, RoundTripKeepsEveryStoredFieldButNotTheOverrides) {
-    Target stored = target("web.example", {service("Web", Protocol::HTTPS, 8443, 302), service("Ping", Protocol::ICMP, 0),
-                                           service("DNS", Protocol::UDP, 53)});
+    Target stored = target("web.example", {service("Web", Protocol::HTTPS, 8443, 302),
+                                           service("Ping", Protocol::ICMP, 0), service("DNS", Protocol::UDP, 53)});
     stored.ipAddress = "192.0.2.7";
     stored.description = "front door – ü";
     stored.group = "Edge";
@@ -97,7 +97,8 @@ TEST_F(StoredTargets, TargetWithoutServicesIsSaved) {
 }
 
 TEST_F(StoredTargets, EqualServicesAreStoredTwiceButLoadOnce) {
-    ASSERT_TRUE(database.saveTarget(target("h", {service("HTTP", Protocol::TCP, 80), service("Web", Protocol::TCP, 80)})));
+    ASSERT_TRUE(
+        database.saveTarget(target("h", {service("HTTP", Protocol::TCP, 80), service("Web", Protocol::TCP, 80)})));
     EXPECT_EQ(serviceRows().size(), 2u);
     const auto loaded = database.loadTargets();
     ASSERT_EQ(loaded.size(), 1u);
@@ -107,7 +108,8 @@ TEST_F(StoredTargets, EqualServicesAreStoredTwiceButLoadOnce) {
 TEST_F(StoredTargets, UpdateUnderTheSameNameNeverDeletesTheRowFirst) {
     ASSERT_TRUE(database.saveTarget(target("h", {service("A", Protocol::TCP, 1)})));
     second()->exec("CREATE TABLE deleted (hostname TEXT);"
-                   "CREATE TRIGGER audit AFTER DELETE ON targets BEGIN INSERT INTO deleted VALUES (old.hostname); END;");
+                   "CREATE TRIGGER audit AFTER DELETE ON targets "
+                   "BEGIN INSERT INTO deleted VALUES (old.hostname); END;");
     Target changed = target("h", {service("B", Protocol::TCP, 2)});
     changed.scanPeriod = 45;
     ASSERT_TRUE(database.updateTarget("h", changed));

@@ -91,8 +91,18 @@ protected:
         if (first.socketKind != GetParam()) GTEST_SKIP() << "this user cannot open a " << kindName(GetParam()) << " socket";
     }
 
-    void needNft() {
-        if (!qv::test::programAvailable("nft")) GTEST_SKIP() << "nftables (nft) is not installed";
+    // Skips the test when the namespace cannot have firewall rules.
+    bool firewallReady() {
+        std::string whyNot;
+        if (space->prepareFirewall(whyNot)) return true;
+        skipReason = whyNot;
+        return false;
+    }
+
+    bool ipToolReady() {
+        if (qv::test::programAvailable("ip")) return true;
+        skipReason = "the ip tool (iproute2) is not installed";
+        return false;
     }
 
     void addRule(const std::string& rule) {
@@ -107,6 +117,7 @@ protected:
     }
 
     std::unique_ptr<NetworkNamespace> space;
+    std::string skipReason;
     SensorPosix sensor{std::vector<qv::platform::EncodedCertificate>{}};
 };
 
@@ -122,7 +133,8 @@ TEST_F(IcmpProbe, LoopbackAnswersWithItsRoundTripTime) {
     }
 }
 
-TEST_F(IcmpProbe, HostWithoutIPv4AddressIsError) {
+TEST(IcmpResolution, HostWithoutIPv4AddressIsError) {
+    SensorPosix sensor{std::vector<qv::platform::EncodedCertificate>{}};
     EXPECT_EQ(sensor.probeIcmp("::1", kAnswerTimeoutMs).status, ProbeStatus::Error);
     EXPECT_EQ(sensor.probeIcmp("", kAnswerTimeoutMs).status, ProbeStatus::Error);
 }
@@ -151,7 +163,7 @@ TEST_P(IcmpInNamespace, OurOwnRequestIsNeverTakenForTheReply) {
 }
 
 TEST_P(IcmpInNamespace, RepliesToOtherProbesAreNeverOurs) {
-    needNft();
+    if (!firewallReady()) GTEST_SKIP() << skipReason;
     addRule("ip daddr 127.0.0.2 icmp type echo-request drop");
     std::atomic<bool> done{false};
     std::atomic<int> othersAvailable{0};
@@ -173,7 +185,7 @@ TEST_P(IcmpInNamespace, RepliesToOtherProbesAreNeverOurs) {
 }
 
 TEST_P(IcmpInNamespace, DroppedEchoTimesOutAfterTheTimeout) {
-    needNft();
+    if (!firewallReady()) GTEST_SKIP() << skipReason;
     addRule("icmp type echo-request drop");
     const std::int64_t start = monotonicMillis();
     const ProbeResult result = probeInside("127.0.0.1", kShortTimeoutMs);
@@ -184,7 +196,7 @@ TEST_P(IcmpInNamespace, DroppedEchoTimesOutAfterTheTimeout) {
 }
 
 TEST_P(IcmpInNamespace, IcmpErrorAnswerIsError) {
-    needNft();
+    if (!firewallReady()) GTEST_SKIP() << skipReason;
     addRule("ip daddr 127.0.0.3 icmp type echo-request reject with icmp type host-unreachable");
     addRule("ip daddr 127.0.0.4 icmp type echo-request reject with icmp type admin-prohibited");
     for (const char* host : {"127.0.0.3", "127.0.0.4"}) {
@@ -199,6 +211,7 @@ TEST_P(IcmpInNamespace, IcmpErrorAnswerIsError) {
 }
 
 TEST_P(IcmpInNamespace, RoutesDecideBetweenTimeoutAndError) {
+    if (!ipToolReady()) GTEST_SKIP() << skipReason;
     // A fresh namespace has no route off loopback.
     ASSERT_EQ(space->runProgram({"ip", "route", "add", "unreachable", "10.9.9.1/32"}), 0);
     ASSERT_EQ(space->runProgram({"ip", "route", "add", "prohibit", "10.9.9.2/32"}), 0);
@@ -223,8 +236,12 @@ TEST_P(IcmpInNamespace, RoutesDecideBetweenTimeoutAndError) {
 TEST_P(IcmpInNamespace, NeighbourThatNeverAnswersIsTimeout) {
     // A link with an address but nobody else on it: address resolution for
     // 10.77.0.2 fails and our own stack reports the host unreachable.
+    if (!ipToolReady()) GTEST_SKIP() << skipReason;
+    std::string vethOutput;
+    if (space->runProgram({"ip", "link", "add", "qv0", "type", "veth", "peer", "name", "qv1"}, &vethOutput) != 0) {
+        GTEST_SKIP() << "cannot make a veth pair here: " << vethOutput;
+    }
     for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-             {"ip", "link", "add", "qv0", "type", "veth", "peer", "name", "qv1"},
              {"ip", "addr", "add", "10.77.0.1/24", "dev", "qv0"},
              {"ip", "link", "set", "qv0", "up"},
              {"ip", "link", "set", "qv1", "up"}}) {

@@ -30,7 +30,7 @@ protected:
         std::string whyNot;
         space = NetworkNamespace::create(whyNot);
         if (!space) GTEST_SKIP() << "network namespaces unavailable: " << whyNot;
-        if (!qv::test::programAvailable("nft")) GTEST_SKIP() << "nftables (nft) is not installed";
+        if (!space->prepareFirewall(whyNot)) GTEST_SKIP() << whyNot;
         std::string error;
         ASSERT_TRUE(space->addInputRule("tcp dport " + std::to_string(kDroppedPort) + " drop", &error)) << error;
         ASSERT_TRUE(space->addInputRule("udp dport " + std::to_string(kDroppedPort) + " drop", &error)) << error;
@@ -107,4 +107,15 @@ TEST_F(ProbesBehindADropRule, WellKnownUdpPortsGetTheirOwnRequest) {
             EXPECT_EQ(received[0], expected) << service.name;
         }
     }
+}
+
+TEST_F(ProbesBehindADropRule, SocketThatConnectsToItselfIsRefused) {
+    // With a single source port to choose from, a probe of that very port
+    // from the same address gets it as its own: a UDP socket would then read
+    // back its own request. Nothing listens there, so the port is closed.
+    constexpr std::uint16_t kOnlyPort = 40000;
+    ASSERT_TRUE(space->setSysctl("net/ipv4/ip_local_port_range", "40000 40000"));
+    const ProbeResult udp = inside([&] { return sensor.probeUdp("127.0.0.1", kOnlyPort, kAnswerTimeoutMs); });
+    EXPECT_EQ(udp.status, ProbeStatus::Refused);
+    EXPECT_EQ(udp.latencyMs, -1);
 }

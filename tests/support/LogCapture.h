@@ -65,7 +65,8 @@ public:
     // Every message, each prefixed with its level number ("3 SQL exec error: ...").
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
-        for (const Entry& entry : all()) out.push_back(std::to_string(static_cast<int>(entry.level)) + " " + entry.message);
+        for (const Entry& entry : all())
+            out.push_back(std::to_string(static_cast<int>(entry.level)) + " " + entry.message);
         return out;
     }
 

@@ -129,19 +129,28 @@ int NetworkNamespace::runProgram(const std::vector<std::string>& argv, std::stri
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool NetworkNamespace::prepareFirewall(std::string& whyNot) const {
+    if (tableMade_) return true;
+    if (!programAvailable("nft")) {
+        whyNot = "nftables (nft) is not installed";
+        return false;
+    }
+    std::string output;
+    if (runProgram({"nft", "add", "table", "inet", "qvtest"}, &output) != 0 ||
+        runProgram({"nft", "add", "chain", "inet", "qvtest", "input",
+                    "{ type filter hook input priority 0; policy accept; }"},
+                   &output) != 0) {
+        whyNot = "nftables is unusable here: " + output;
+        return false;
+    }
+    tableMade_ = true;
+    return true;
+}
+
 bool NetworkNamespace::addInputRule(const std::string& rule, std::string* error) const {
     std::string output;
-    if (!tableMade_) {
-        if (runProgram({"nft", "add", "table", "inet", "qvtest"}, &output) != 0 ||
-            runProgram({"nft", "add", "chain", "inet", "qvtest", "input",
-                        "{ type filter hook input priority 0; policy accept; }"},
-                       &output) != 0) {
-            if (error != nullptr) *error = output;
-            return false;
-        }
-        tableMade_ = true;
-    }
-    if (runProgram({"nft", "add", "rule", "inet", "qvtest", "input", rule}, &output) != 0) {
+    if (!prepareFirewall(output) ||
+        runProgram({"nft", "add", "rule", "inet", "qvtest", "input", rule}, &output) != 0) {
         if (error != nullptr) *error = output;
         return false;
     }

@@ -33,6 +33,11 @@ public:
     // standard output and error go to output when given.
     int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr) const;
 
+    // Makes the namespace's nftables table with an input chain; false with
+    // the reason when nftables is missing or unusable here. addInputRule
+    // calls it when needed.
+    bool prepareFirewall(std::string& whyNot) const;
+
     // Adds an nftables rule to the input hook of the namespace, for example
     // "tcp dport 9000 drop" or "ip daddr 127.0.0.2 icmp type echo-request drop".
     // False with nft's message in error when it fails.

@@ -17,7 +17,8 @@ namespace qv::test {
 class SqliteConnection {
 public:
     explicit SqliteConnection(const std::filesystem::path& path) {
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db);
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+            ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db);
     }
     ~SqliteConnection() { sqlite3_close(db); }
     SqliteConnection(const SqliteConnection&) = delete;
