@@ -24,15 +24,19 @@ int measureTextHeight(const wxString& text, const wxFont& font, wxDC& dc) {
     return height;
 }
 
+wxCoord textWidth(wxDC& dc, const wxString& text) {
+    wxCoord width = 0;
+    wxCoord height = 0;
+    dc.GetTextExtent(text, &width, &height);
+    return width;
+}
+
 }  // namespace qv
 
 int measureTextWidth(const wxString& text, const wxFont& font, wxWindow* window) {
     const std::unique_ptr<wxDC> dc = qv::makeMeasuringDC(window);
     dc->SetFont(font);
-    wxCoord width = 0;
-    wxCoord height = 0;
-    dc->GetTextExtent(text, &width, &height);
-    return width + 10;
+    return qv::textWidth(*dc, text) + 10;
 }
 
 int measureTextHeight(const wxString& text, const wxFont& font, wxWindow* window) {

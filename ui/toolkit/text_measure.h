@@ -24,6 +24,9 @@ namespace qv {
 // or a wxMemoryDC with a 1 x 1 bitmap selected when the window is null.
 std::unique_ptr<wxDC> makeMeasuringDC(wxWindow* window);
 
+// The width of a text in the context's current font.
+wxCoord textWidth(wxDC& dc, const wxString& text);
+
 // measureTextHeight on a context the caller already holds (and has not
 // given a font); the result is the same as with a fresh one.
 int measureTextHeight(const wxString& text, const wxFont& font, wxDC& dc);

@@ -76,12 +76,6 @@ void drawText(wxDC& dc, const wxString& text, int x, int y) {
     }
 }
 
-wxCoord textWidth(wxDC& dc, const wxString& text) {
-    wxCoord width = 0;
-    wxCoord height = 0;
-    dc.GetTextExtent(text, &width, &height);
-    return width;
-}
 
 }  // namespace
 
@@ -177,7 +171,7 @@ bool wxCellView::autoSizeColumn(std::uint32_t column) {
     const wxFont gridFont = GetFont();
     dc.SetFont(gridFont);
     int best = kMinimumColumnWidth;
-    int titleNeed = textWidth(dc, dataSource->getColumnTitle(column)) + 10;
+    int titleNeed = qv::textWidth(dc, dataSource->getColumnTitle(column)) + 10;
     if (dataSource->isColumnSortable(column)) titleNeed += FromDIP(14);
     best = std::max(best, std::max(titleNeed, 0));
     const std::uint32_t rows = dataSource->getRowCount();
@@ -185,7 +179,7 @@ bool wxCellView::autoSizeColumn(std::uint32_t column) {
         wxFont font = dataSource->getCellFont(row, column);
         if (!font.IsOk()) font = gridFont;
         dc.SetFont(font);
-        best = std::max(best, static_cast<int>(textWidth(dc, dataSource->getCellText(row, column))) + 10);
+        best = std::max(best, static_cast<int>(qv::textWidth(dc, dataSource->getCellText(row, column))) + 10);
     }
     setColumnWidth(column, static_cast<std::uint32_t>(best));
     return true;

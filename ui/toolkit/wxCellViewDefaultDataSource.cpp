@@ -31,12 +31,6 @@ long numericSortValue(const wxString& text) {
     return value;
 }
 
-wxCoord textWidth(wxDC& dc, const wxString& text) {
-    wxCoord width = 0;
-    wxCoord height = 0;
-    dc.GetTextExtent(text, &width, &height);
-    return width;
-}
 
 }  // namespace
 
@@ -289,7 +283,7 @@ void wxCellViewDefaultDataSource::autoSizeColumn(std::uint32_t column) {
 
     int best = kMinimumColumnWidth;
     dc->SetFont(baseFont);
-    int headerNeed = std::max(0, static_cast<int>(textWidth(*dc, columns[column].getTitle()))) + 10;
+    int headerNeed = std::max(0, static_cast<int>(qv::textWidth(*dc, columns[column].getTitle()))) + 10;
     if (columns[column].isSortable()) headerNeed += arrowRoom;
     best = std::max(best, headerNeed);
 
@@ -297,7 +291,7 @@ void wxCellViewDefaultDataSource::autoSizeColumn(std::uint32_t column) {
         wxFont font = row->getItemFont(column);
         if (!font.IsOk()) font = baseFont;
         dc->SetFont(font);
-        int need = textWidth(*dc, row->getItemText(column)) + 10;
+        int need = qv::textWidth(*dc, row->getItemText(column)) + 10;
         const wxBitmap bitmap = row->getItemBitmap(column);
         if (bitmap.IsOk()) need += bitmap.GetWidth() + 4;
         best = std::max(best, need);
