@@ -6,6 +6,7 @@
 
 #include "core/Protocol.h"
 #include "core/Service.h"
+#include "tests/support/JsonReadError.h"
 
 using nlohmann::json;
 
@@ -157,17 +158,7 @@ TEST(ServiceJson, RefusesBadObjectsWithTheirMessageInCheckOrder) {
         {R"("text")", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        Service service;
-        try {
-            service.fromJson(json::parse(c.text));
-            ADD_FAILURE() << "accepted";
-        } catch (const nlohmann::json::exception&) {
-            EXPECT_EQ(c.message, nullptr) << "the library threw, expected our message";
-        } catch (const std::exception& error) {
-            ASSERT_NE(c.message, nullptr) << "unexpected " << error.what();
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
+        EXPECT_EQ(qv::test::jsonReadError<Service>(c.text), c.message ? c.message : "<library>") << c.text;
     }
 }
 

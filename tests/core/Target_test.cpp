@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Target.h"
+#include "tests/support/JsonReadError.h"
 
 using nlohmann::json;
 
@@ -151,17 +152,7 @@ TEST(TargetJson, RefusesBadObjects) {
         {R"([])", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        Target target;
-        try {
-            target.fromJson(json::parse(c.text));
-            ADD_FAILURE() << "accepted";
-        } catch (const nlohmann::json::exception&) {
-            EXPECT_EQ(c.message, nullptr) << "the library threw, expected our message";
-        } catch (const std::exception& error) {
-            ASSERT_NE(c.message, nullptr) << "unexpected " << error.what();
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
+        EXPECT_EQ(qv::test::jsonReadError<Target>(c.text), c.message ? c.message : "<library>") << c.text;
     }
 }
 

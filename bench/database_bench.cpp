@@ -1,0 +1,504 @@
+// The database under the load the program puts on it:
+// - saveScanResult from 16 threads on an empty file and on a 10-million-row
+//   history (results per second, and how long each save holds the manager's
+//   lock), against raw SQLite inserts of the same rows, one transaction each,
+//   through one connection shared by the same 16 threads;
+// - the main window's uptime refresh (loadHostUptime for 100 hosts) and the
+//   statistics window's loadServiceStats over each of its windows, on a
+//   history of 20 million rows (100 hosts x 10 services, every 30 s, a week),
+//   against the same questions answered by scanning the history;
+// - the start-up cost of open, initialize and seed on the 10-million-row file.
+// The two big files are built once, with batched inserts, into a cache folder
+// under the build tree (QV_BENCH_CACHE overrides it) and reused by later runs.
+// bench-libs: qv_core
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/DatabaseManager.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kHosts = 100;
+constexpr int kServicesPerHost = 10;
+constexpr std::int64_t kPeriodSeconds = 30;
+constexpr std::int64_t kDay = 86400;
+// The first tick of every generated history: 2026-01-01 00:00:00 UTC.
+constexpr std::int64_t kHistoryStart = 1767225600;
+// Bump when the generated content changes, so stale cache files are rebuilt.
+constexpr int kCacheVersion = 2;
+
+constexpr int kSaveThreads = 16;
+constexpr double kSaveSeconds = 3.0;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
+
+std::string hostName(int host) {
+    char name[16];
+    std::snprintf(name, sizeof name, "host-%03d", host);
+    return name;
+}
+
+std::string serviceName(int service) { return "svc-" + std::to_string(service); }
+
+// A fixed pseudo-random outcome for one probe of one tick: about 96 % available.
+void outcome(std::uint64_t key, int& status, std::int64_t& latencyMs) {
+    key = (key ^ (key >> 33)) * 0xff51afd7ed558ccdULL;
+    key = (key ^ (key >> 33)) * 0xc4ceb9fe1a85ec53ULL;
+    key ^= key >> 33;
+    const int roll = static_cast<int>(key % 100);
+    status = roll < 96 ? 0 : roll < 98 ? 1 : roll < 99 ? 2 : 3;
+    latencyMs = status == 0 ? static_cast<std::int64_t>((key >> 8) % 200) : -1;
+}
+
+void execOrDie(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "SQL failed: %s\n%s\n", error ? error : sqlite3_errmsg(db), sql);
+        std::exit(1);
+    }
+}
+
+void removeDatabase(const fs::path& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path.string() + suffix);
+}
+
+fs::path cacheFolder() {
+    if (const char* override = std::getenv("QV_BENCH_CACHE"); override && *override) return override;
+    // The program lives in <build>/bench/.
+    return fs::read_symlink("/proc/self/exe").parent_path() / "database-cache";
+}
+
+// A history of `ticks` scan passes over every probe, as the manager would
+// have written it: the schema comes from the manager, the history rows are
+// inserted in batches without indexes, and a second start of the manager
+// builds the indexes and fills the latest results and the daily roll-ups
+// from the history (its backfill of an older file).
+fs::path historyFile(const std::string& name, std::int64_t ticks) {
+    const fs::path folder = cacheFolder();
+    fs::create_directories(folder);
+    const fs::path path = folder / (name + ".db");
+    const fs::path marker = folder / (name + ".complete");
+    const std::string expected = std::to_string(kCacheVersion) + " " + std::to_string(ticks);
+    {
+        std::ifstream in(marker);
+        std::string found;
+        std::getline(in, found);
+        if (found == expected && fs::exists(path)) return path;
+    }
+    std::printf("  building %s (%lld rows), once...\n", path.c_str(),
+                static_cast<long long>(ticks * kHosts * kServicesPerHost));
+    std::fflush(stdout);
+    fs::remove(marker);
+    removeDatabase(path);
+    const auto start = Clock::now();
+    {
+        DatabaseManager database;
+        if (!database.open(path.string()) || !database.initialize() || !database.seedDefaultServices()) std::exit(1);
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::exit(1);
+    execOrDie(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; PRAGMA cache_size=-262144;");
+    std::vector<std::string> indexes;
+    {
+        sqlite3_stmt* list = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'scan_results' "
+                               "AND sql IS NOT NULL;", -1, &list, nullptr);
+        while (sqlite3_step(list) == SQLITE_ROW)
+            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+        sqlite3_finalize(list);
+    }
+    for (const std::string& index : indexes) execOrDie(db, ("DROP INDEX " + index + ";").c_str());
+    execOrDie(db, "DELETE FROM latest_scan_results; DELETE FROM scan_daily;");
+
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO scan_results (hostname, svc_name, protocol, port, status, latency_ms, scanned_at, "
+                       "details) VALUES (?, ?, 'TCP', ?, ?, ?, ?, '');",
+                       -1, &insert, nullptr);
+    std::vector<std::string> hosts, services;
+    for (int h = 0; h < kHosts; ++h) hosts.push_back(hostName(h));
+    for (int s = 0; s < kServicesPerHost; ++s) services.push_back(serviceName(s));
+    execOrDie(db, "BEGIN;");
+    for (std::int64_t tick = 0; tick < ticks; ++tick) {
+        if (tick % 500 == 499) execOrDie(db, "COMMIT; BEGIN;");
+        const std::int64_t scannedAt = kHistoryStart + tick * kPeriodSeconds;
+        for (int h = 0; h < kHosts; ++h) {
+            for (int s = 0; s < kServicesPerHost; ++s) {
+                int status = 0;
+                std::int64_t latency = -1;
+                outcome(static_cast<std::uint64_t>((tick * kHosts + h) * kServicesPerHost + s), status, latency);
+                sqlite3_bind_text(insert, 1, hosts[h].c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 2, services[s].c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_int(insert, 3, 8000 + s);
+                sqlite3_bind_int(insert, 4, status);
+                sqlite3_bind_int64(insert, 5, latency);
+                sqlite3_bind_int64(insert, 6, scannedAt);
+                if (sqlite3_step(insert) != SQLITE_DONE) std::exit(1);
+                sqlite3_reset(insert);
+            }
+        }
+    }
+    execOrDie(db, "COMMIT;");
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    const double loadMs = msSince(start);
+
+    const auto indexStart = Clock::now();
+    {
+        DatabaseManager database;
+        if (!database.open(path.string()) || !database.initialize()) std::exit(1);
+    }
+    std::printf("  built in %.0f s (rows %.0f s; indexes and backfill by the first start %.0f s)\n",
+                msSince(start) / 1000, loadMs / 1000, msSince(indexStart) / 1000);
+    std::ofstream(marker) << expected << "\n";
+    return path;
+}
+
+// A private copy of a cached file for a benchmark that writes.
+fs::path workingCopy(const fs::path& source, const std::string& name) {
+    const fs::path copy = source.parent_path() / (name + ".db");
+    removeDatabase(copy);
+    fs::copy_file(source, copy);
+    return copy;
+}
+
+struct SaveFigures {
+    double resultsPerSecond = 0;
+    double gapP50Ms = 0;  // time between consecutive completed saves, all threads merged
+    double gapP99Ms = 0;
+    double callP50Ms = 0;  // one call as its thread saw it, waiting for the lock included
+    double callP99Ms = 0;
+    std::size_t saves = 0;
+};
+
+// Runs save(thread, sequence) on kSaveThreads threads for kSaveSeconds. Every
+// save holds one lock for its whole run, so with all threads waiting the gap
+// between one save's end and the next one's end is the time the next one
+// held the lock (plus the hand-over between threads).
+SaveFigures runSaves(const std::function<bool(int, int)>& save) {
+    std::vector<std::vector<std::int64_t>> ends(kSaveThreads);
+    std::vector<std::vector<double>> calls(kSaveThreads);
+    std::atomic<bool> go{false};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < kSaveThreads; ++t) {
+        pool.emplace_back([&, t] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; !stop; ++i) {
+                const auto begin = Clock::now();
+                if (!save(t, i)) failed = true;
+                const auto end = Clock::now();
+                ends[t].push_back(end.time_since_epoch().count());
+                calls[t].push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+            }
+        });
+    }
+    const auto start = Clock::now();
+    go = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSaveSeconds));
+    stop = true;
+    for (auto& thread : pool) thread.join();
+    const double seconds = msSince(start) / 1000;
+    if (failed) {
+        std::fprintf(stderr, "a save failed\n");
+        std::exit(1);
+    }
+
+    std::vector<std::int64_t> merged;
+    std::vector<double> allCalls;
+    for (int t = 0; t < kSaveThreads; ++t) {
+        merged.insert(merged.end(), ends[t].begin(), ends[t].end());
+        allCalls.insert(allCalls.end(), calls[t].begin(), calls[t].end());
+    }
+    std::sort(merged.begin(), merged.end());
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < merged.size(); ++i)
+        gaps.push_back(static_cast<double>(merged[i] - merged[i - 1]) / 1e6);
+    SaveFigures figures;
+    figures.saves = merged.size();
+    figures.resultsPerSecond = static_cast<double>(merged.size()) / seconds;
+    figures.gapP50Ms = percentile(gaps, 0.50);
+    figures.gapP99Ms = percentile(gaps, 0.99);
+    figures.callP50Ms = percentile(allCalls, 0.50);
+    figures.callP99Ms = percentile(allCalls, 0.99);
+    return figures;
+}
+
+// The results the threads save: thread t probes its own host, round the ten
+// services, one tick per pass, starting after the file's history.
+ScanResult benchResult(int thread, int sequence, std::int64_t firstTick) {
+    ScanResult result;
+    result.hostname = "bench-" + std::to_string(thread);
+    result.svcName = serviceName(sequence % kServicesPerHost);
+    result.protocol = Protocol::TCP;
+    result.port = static_cast<std::uint16_t>(8000 + sequence % kServicesPerHost);
+    int status = 0;
+    outcome(static_cast<std::uint64_t>(thread) * 1000003u + static_cast<std::uint64_t>(sequence), status,
+            result.latencyMs);
+    result.status = static_cast<ProbeStatus>(status);
+    result.scannedAt = firstTick + (sequence / kServicesPerHost) * kPeriodSeconds;
+    return result;
+}
+
+void printSaves(const char* what, const SaveFigures& f) {
+    std::printf("  %-44s %7.0f results/s  lock held p50 %.3f ms  p99 %.3f ms"
+                "  (call p50 %.2f ms p99 %.2f ms, %zu saves)\n",
+                what, f.resultsPerSecond, f.gapP50Ms, f.gapP99Ms, f.callP50Ms, f.callP99Ms, f.saves);
+}
+
+void benchSaves(const char* label, const fs::path& path, std::int64_t firstTick) {
+    std::printf("saveScanResult from %d threads, %s:\n", kSaveThreads, label);
+    {
+        DatabaseManager database;
+        if (!database.open(path.string()) || !database.initialize() || !database.seedDefaultServices()) std::exit(1);
+        const SaveFigures figures =
+            runSaves([&](int t, int i) { return database.saveScanResult(benchResult(t, i, firstTick)); });
+        printSaves("DatabaseManager::saveScanResult", figures);
+    }
+    {
+        // The peer: the history insert alone, one transaction per row, through
+        // one connection that the threads share behind a mutex.
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::exit(1);
+        execOrDie(db, "PRAGMA journal_mode=WAL;");
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO scan_results (hostname, svc_name, protocol, port, status, latency_ms, "
+                           "scanned_at, details) VALUES (?, ?, ?, ?, ?, ?, ?, ?);",
+                           -1, &insert, nullptr);
+        std::mutex mutex;
+        const std::int64_t peerTick = firstTick + 1000000;
+        const SaveFigures figures = runSaves([&](int t, int i) {
+            const ScanResult r = benchResult(t, i, peerTick);
+            const std::string protocol = protocolToString(r.protocol);
+            std::lock_guard lock(mutex);
+            if (sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+            sqlite3_bind_text(insert, 1, r.hostname.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, r.svcName.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, protocol.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert, 4, r.port);
+            sqlite3_bind_int(insert, 5, static_cast<int>(r.status));
+            sqlite3_bind_int64(insert, 6, r.latencyMs);
+            sqlite3_bind_int64(insert, 7, r.scannedAt);
+            sqlite3_bind_text(insert, 8, r.details.c_str(), -1, SQLITE_TRANSIENT);
+            const bool done = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+            return sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK && done;
+        });
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+        printSaves("raw SQLite insert, one transaction each", figures);
+    }
+}
+
+void benchStartUp(const fs::path& cached) {
+    const fs::path path = workingCopy(cached, "startup-10m");
+    std::vector<double> runs;
+    for (int i = 0; i < 7; ++i) {
+        const auto start = Clock::now();
+        DatabaseManager database;
+        if (!database.open(path.string()) || !database.initialize() || !database.seedDefaultServices()) std::exit(1);
+        runs.push_back(msSince(start));
+    }
+    std::printf("start-up on the 10-million-row file (open, initialize, seed):\n");
+    std::printf("  every start                         median %.2f ms  max %.2f ms  (7 starts)\n", median(runs),
+                *std::max_element(runs.begin(), runs.end()));
+
+    // A file written before the two added indexes existed: the first start
+    // builds them, once.
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::exit(1);
+    execOrDie(db, "DROP INDEX idx_scan_results_lookup_cover; DROP INDEX idx_scan_results_unavailable;");
+    sqlite3_close(db);
+    const auto start = Clock::now();
+    {
+        DatabaseManager database;
+        if (!database.open(path.string()) || !database.initialize() || !database.seedDefaultServices()) std::exit(1);
+    }
+    std::printf("  first start of a file without the two added indexes (builds them once): %.1f s\n",
+                msSince(start) / 1000);
+    removeDatabase(path);
+}
+
+// Best of five runs of fn, in ms: the machine's other work only ever adds.
+double bestOf5(const std::function<void()>& fn) {
+    double best = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        fn();
+        best = std::min(best, msSince(start));
+    }
+    return best;
+}
+
+void benchReads(const fs::path& path, std::int64_t ticks) {
+    const std::int64_t now = kHistoryStart + ticks * kPeriodSeconds;
+    DatabaseManager database;
+    if (!database.open(path.string()) || !database.initialize()) std::exit(1);
+    sqlite3* raw = nullptr;
+    if (sqlite3_open(path.c_str(), &raw) != SQLITE_OK) std::exit(1);
+
+    // Warm the page cache the way a running program has it.
+    for (int h = 0; h < kHosts; ++h) database.loadHostUptime(hostName(h), now - 7 * kDay);
+
+    std::printf("loadHostUptime for %d hosts on %lld rows (one uptime refresh of the main window):\n", kHosts,
+                static_cast<long long>(ticks * kHosts * kServicesPerHost));
+    const auto refresh = [&](std::int64_t since) {
+        double sum = 0;
+        for (int h = 0; h < kHosts; ++h) sum += database.loadHostUptime(hostName(h), since);
+        if (sum <= 0) std::exit(1);
+    };
+    // The cost of a window depends on where in a UTC day it starts (the
+    // history ends at midnight), so each window is measured starting at half
+    // past every hour of its first day: the main window at every time of day.
+    for (const auto& [label, length] : {std::pair<const char*, std::int64_t>{"last 24 hours", kDay},
+                                        std::pair<const char*, std::int64_t>{"last 7 days", 7 * kDay}}) {
+        std::vector<double> byHour;
+        for (int hour = 0; hour < 24; ++hour) {
+            const std::int64_t since = now - length + 1800 + hour * 3600;
+            byHour.push_back(bestOf5([&] { refresh(since); }));
+        }
+        std::printf("  %-14s  median %6.1f ms  worst %6.1f ms  best %6.1f ms  (window start at each hour of the day)\n",
+                    label, median(byHour), *std::max_element(byHour.begin(), byHour.end()),
+                    *std::min_element(byHour.begin(), byHour.end()));
+    }
+    std::printf("  %-14s  %6.1f ms\n", "all time", bestOf5([&] { refresh(0); }));
+
+    // The peer: the same count read from the history alone, through the
+    // (hostname, scanned_at) index.
+    const auto rawRefresh = [&](std::int64_t since) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "SELECT COUNT(*), SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results "
+                           "WHERE hostname = ? AND scanned_at >= ?;",
+                           -1, &statement, nullptr);
+        for (int h = 0; h < kHosts; ++h) {
+            const std::string host = hostName(h);
+            sqlite3_bind_text(statement, 1, host.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(statement, 2, since);
+            sqlite3_step(statement);
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+    };
+    std::printf("  peer, the count over the history alone: 24 h %6.1f ms  7 days %7.1f ms\n",
+                bestOf5([&] { rawRefresh(now - kDay); }), bestOf5([&] { rawRefresh(now - 7 * kDay); }));
+
+    std::printf("loadServiceStats per call on the same file (50 probes of different hosts):\n");
+    const auto statsOf = [&](std::int64_t since, std::vector<double>& perCall) {
+        for (int i = 0; i < 50; ++i) {
+            const auto start = Clock::now();
+            const ServiceStats stats =
+                database.loadServiceStats(hostName(i * 2), serviceName(i % kServicesPerHost), since);
+            perCall.push_back(msSince(start));
+            if (!stats.hasData) std::exit(1);
+        }
+    };
+    const char* statsPeer =
+        "SELECT   COUNT(*),   SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END),   "
+        "SUM(CASE WHEN status = 1 THEN 1 ELSE 0 END),   SUM(CASE WHEN status = 2 THEN 1 ELSE 0 END),   "
+        "SUM(CASE WHEN status = 3 THEN 1 ELSE 0 END),   "
+        "MIN(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END),   "
+        "CAST(AVG(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END) AS INTEGER),   "
+        "MAX(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END),   "
+        "MAX(CASE WHEN status = 0 THEN scanned_at ELSE NULL END),   MAX(scanned_at) "
+        "FROM scan_results INDEXED BY idx_scan_results_lookup WHERE hostname = ? AND svc_name = ? AND scanned_at >= ?;";
+    for (const auto& [label, since] : {std::pair<const char*, std::int64_t>{"last hour", now - 3600},
+                                       std::pair<const char*, std::int64_t>{"last 24 hours", now - kDay},
+                                       std::pair<const char*, std::int64_t>{"last 7 days", now - 7 * kDay},
+                                       std::pair<const char*, std::int64_t>{"all time", 0}}) {
+        std::vector<double> perCall;
+        statsOf(since, perCall);  // warm-up
+        perCall.clear();
+        statsOf(since, perCall);
+        statsOf(since, perCall);
+        // The statistics window fills one card per service of one host.
+        const double card10 = bestOf5([&] {
+            for (int s = 0; s < kServicesPerHost; ++s) {
+                database.loadServiceStats(hostName(7), serviceName(s), since);
+                database.loadRecentScanResults(hostName(7), serviceName(s), 60);
+            }
+        });
+        std::printf("  %-14s  median %6.2f ms  p99 %6.2f ms  max %6.2f ms per call;"
+                    "  10 cards with 60 recent each %6.1f ms",
+                    label, median(perCall), percentile(perCall, 0.99), *std::max_element(perCall.begin(), perCall.end()),
+                    card10);
+        if (since > 0) {
+            const double peer = bestOf5([&] {
+                sqlite3_stmt* statement = nullptr;
+                sqlite3_prepare_v2(raw, statsPeer, -1, &statement, nullptr);
+                for (int i = 0; i < 10; ++i) {
+                    const std::string host = hostName(i * 2), service = serviceName(i);
+                    sqlite3_bind_text(statement, 1, host.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_text(statement, 2, service.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_int64(statement, 3, since);
+                    sqlite3_step(statement);
+                    sqlite3_reset(statement);
+                }
+                sqlite3_finalize(statement);
+            }) / 10;
+            std::printf(";  peer without the covering index %6.2f ms per call", peer);
+        }
+        std::printf("\n");
+    }
+    sqlite3_close(raw);
+}
+
+}  // namespace
+
+// With no argument every part runs; "saves", "startup" or "reads" picks parts.
+int main(int argc, char** argv) {
+    constexpr std::int64_t kTicks10M = 10080;  // 3.5 days: 10 080 000 rows
+    constexpr std::int64_t kTicks20M = 20160;  // 7 days: 20 160 000 rows
+    const auto wanted = [argc, argv](const char* part) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::string(argv[i]) == part) return true;
+        return false;
+    };
+    std::printf("cache folder %s\n", cacheFolder().c_str());
+    const fs::path history10m = historyFile("history-10m", kTicks10M);
+    const fs::path history20m = historyFile("history-20m", kTicks20M);
+
+    if (wanted("saves")) {
+        const fs::path empty = cacheFolder() / "empty.db";
+        removeDatabase(empty);
+        benchSaves("empty file", empty, kHistoryStart);
+        removeDatabase(empty);
+    }
+    if (wanted("saves")) {
+        const fs::path copy = workingCopy(history10m, "saves-10m");
+        benchSaves("10-million-row file", copy, kHistoryStart + kTicks10M * kPeriodSeconds);
+        removeDatabase(copy);
+    }
+    if (wanted("startup")) benchStartUp(history10m);
+    if (wanted("reads")) benchReads(history20m, kTicks20M);
+    return 0;
+}

@@ -1,0 +1,188 @@
+// bench-libs: qv_core qv_engine qv_test_support
+//
+// Probe figures on loopback, each next to its peer measured in the same run:
+// - HTTP latency against curl's time_total, for a server that answers after
+//   a fixed 50 ms;
+// - TCP connect probes per second from 1 and 16 threads;
+// - an ICMP sweep of 1000 loopback addresses on 16 threads against fping.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <numeric>
+#include <unistd.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/SensorPosix.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/TcpTestListener.h"
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::int32_t kTimeoutMs = 5000;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double mean(const std::vector<double>& values) {
+    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+}
+
+bool haveProgram(const char* name) {
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// Runs a shell command and returns its standard output.
+std::string capture(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    ::pclose(pipe);
+    return output;
+}
+
+void httpLatency(SensorPosix& sensor) {
+    constexpr int kRounds = 20;
+    qv::test::HttpTestServer server(
+        qv::test::replies::delayed(50ms, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    const bool curl = haveProgram("curl");
+    std::vector<double> probe;
+    std::vector<double> peer;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const ProbeResult result = sensor.probeHttp("127.0.0.1", server.port(), 200, kTimeoutMs);
+        if (result.status == ProbeStatus::Available) {
+            probe.push_back(static_cast<double>(result.latencyMs));
+        } else {
+            ++failures;
+        }
+        if (curl) {
+            // --noproxy: never let a proxy setting send this anywhere but loopback.
+            const std::string total =
+                capture("curl --noproxy '*' -s -o /dev/null -w '%{time_total}' " + url);
+            peer.push_back(std::atof(total.c_str()) * 1000.0);
+        }
+    }
+    std::printf("HTTP latency, server answering after 50 ms, %d rounds:\n", kRounds);
+    std::printf("  probe latencyMs:      median %.1f ms, mean %.2f ms (%d failed)\n", median(probe), mean(probe),
+                failures);
+    if (curl) {
+        std::printf("  curl time_total:      median %.2f ms, mean %.2f ms\n", median(peer), mean(peer));
+        std::printf("  probe minus curl:     median %+.2f ms, mean %+.2f ms\n", median(probe) - median(peer),
+                    mean(probe) - mean(peer));
+    } else {
+        std::printf("  curl is not installed: no comparison\n");
+    }
+}
+
+void tcpRate(SensorPosix& sensor, int threadCount, int probesPerThread) {
+    // Enough accept threads that the listener's queue never overflows (a
+    // dropped SYN would cost its probe a one-second retransmission).
+    qv::test::TcpTestListener listener("127.0.0.1", 0, std::max(1, threadCount / 2));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < probesPerThread; ++i) {
+                if (sensor.probeTcp("127.0.0.1", listener.port(), kTimeoutMs).status != ProbeStatus::Available) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    const double seconds = millisecondsSince(start) / 1000.0;
+    const int total = threadCount * probesPerThread;
+    std::printf("  %2d thread%s: %8.0f probes/s (%d probes in %.3f s, %d not Available)\n", threadCount,
+                threadCount == 1 ? " " : "s", total / seconds, total, seconds, failures.load());
+}
+
+std::vector<std::string> loopbackAddresses(int count) {
+    std::vector<std::string> addresses;
+    for (int i = 0; i < count; ++i) {
+        addresses.push_back("127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+    }
+    return addresses;
+}
+
+void icmpSweep(SensorPosix& sensor) {
+    constexpr int kThreads = 16;
+    constexpr int kSweeps = 5;
+    const std::vector<std::string> addresses = loopbackAddresses(1000);
+    std::printf("ICMP sweep of %zu loopback addresses (127.0.x.y):\n", addresses.size());
+    std::vector<double> times;
+    int worstAnswered = static_cast<int>(addresses.size());
+    for (int sweep = 0; sweep < kSweeps; ++sweep) {
+        std::atomic<std::size_t> next{0};
+        std::atomic<int> answered{0};
+        std::vector<std::thread> threads;
+        const auto start = Clock::now();
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                for (std::size_t i = next++; i < addresses.size(); i = next++) {
+                    if (sensor.probeIcmp(addresses[i], kTimeoutMs).status == ProbeStatus::Available) ++answered;
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        times.push_back(millisecondsSince(start));
+        worstAnswered = std::min(worstAnswered, answered.load());
+    }
+    std::printf("  probes, %d threads:   median %.1f ms per sweep over %d sweeps, fewest answered %d/%zu\n", kThreads,
+                median(times), kSweeps, worstAnswered, addresses.size());
+
+    if (!haveProgram("fping")) {
+        std::printf("  fping is not installed: no comparison\n");
+        return;
+    }
+    const std::string list = "/tmp/qv-probe-bench-" + std::to_string(::getpid()) + ".txt";
+    {
+        std::ofstream file(list);
+        for (const auto& address : addresses) file << address << '\n';
+    }
+    std::vector<double> peerTimes;
+    int peerWorst = static_cast<int>(addresses.size());
+    for (int sweep = 0; sweep < kSweeps; ++sweep) {
+        const auto start = Clock::now();
+        // -a lists the live addresses, -i 0 sends without pacing, -r 0 no retries.
+        const std::string alive = capture("fping -a -q -i 0 -r 0 -t 1000 -f " + list + " 2>/dev/null");
+        peerTimes.push_back(millisecondsSince(start));
+        peerWorst = std::min(peerWorst, static_cast<int>(std::count(alive.begin(), alive.end(), '\n')));
+    }
+    std::remove(list.c_str());
+    std::printf("  fping -i 0 (one process): median %.1f ms per sweep, fewest answered %d/%zu\n", median(peerTimes),
+                peerWorst, addresses.size());
+}
+
+}  // namespace
+
+int main() {
+    SensorPosix sensor;
+    httpLatency(sensor);
+    std::printf("TCP connect probes against a loopback listener:\n");
+    tcpRate(sensor, 1, 20000);
+    tcpRate(sensor, 16, 2000);
+    icmpSweep(sensor);
+    return 0;
+}

@@ -1,0 +1,837 @@
+#include "core/DatabaseManager.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <limits>
+#include <cstring>
+#include <stdexcept>
+
+#include "core/KnownUdpService.h"
+#include "core/LogLevel.h"
+#include "core/Logger.h"
+#include "core/SqliteStatement.h"
+#include "core/SqliteTransaction.h"
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+// The whole schema. Every statement is "IF NOT EXISTS", so the script is
+// harmless on a file that has the tables and fills in what an older file lacks.
+const char* const kSchemaSql = R"sql(
+CREATE TABLE IF NOT EXISTS targets (
+    hostname TEXT PRIMARY KEY,
+    ip_address TEXT NOT NULL DEFAULT '',
+    description TEXT NOT NULL DEFAULT ''
+);
+
+CREATE TABLE IF NOT EXISTS target_services (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    hostname TEXT NOT NULL,
+    svc_name TEXT NOT NULL DEFAULT '',
+    protocol TEXT NOT NULL DEFAULT 'ICMP',
+    port INTEGER NOT NULL DEFAULT 0,
+    http_expected_status INTEGER NOT NULL DEFAULT 200,
+    FOREIGN KEY (hostname) REFERENCES targets(hostname) ON DELETE CASCADE
+);
+
+CREATE TABLE IF NOT EXISTS services (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    svc_name TEXT NOT NULL DEFAULT '',
+    protocol TEXT NOT NULL DEFAULT 'ICMP',
+    port INTEGER NOT NULL DEFAULT 0,
+    http_expected_status INTEGER NOT NULL DEFAULT 200,
+    is_default INTEGER NOT NULL DEFAULT 0,
+    UNIQUE(protocol, port)
+);
+
+CREATE TABLE IF NOT EXISTS scan_results (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    hostname TEXT NOT NULL,
+    svc_name TEXT NOT NULL,
+    protocol TEXT NOT NULL DEFAULT 'ICMP',
+    port INTEGER NOT NULL DEFAULT 0,
+    status INTEGER NOT NULL DEFAULT 0,
+    latency_ms INTEGER NOT NULL DEFAULT -1,
+    scanned_at INTEGER NOT NULL,
+    details TEXT NOT NULL DEFAULT ''
+);
+
+CREATE INDEX IF NOT EXISTS idx_scan_results_lookup ON scan_results (hostname, svc_name, scanned_at);
+
+-- Serves the per-host time-window queries. The lookup index above starts
+-- with hostname too, but svc_name sits between it and scanned_at, so a
+-- range on scanned_at cannot use it.
+CREATE INDEX IF NOT EXISTS idx_scan_results_host_time ON scan_results (hostname, scanned_at);
+
+-- Current state of every probe: exactly one row per (hostname, svc_name),
+-- so the main grid reads a table of a few dozen rows instead of searching
+-- the whole history for each one's newest entry. Written by saveScanResult().
+CREATE TABLE IF NOT EXISTS latest_scan_results (
+    hostname TEXT NOT NULL,
+    svc_name TEXT NOT NULL,
+    protocol TEXT NOT NULL DEFAULT 'ICMP',
+    port INTEGER NOT NULL DEFAULT 0,
+    status INTEGER NOT NULL DEFAULT 0,
+    latency_ms INTEGER NOT NULL DEFAULT -1,
+    scanned_at INTEGER NOT NULL,
+    details TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (hostname, svc_name)
+);
+
+-- One row per probe per day, holding everything ServiceStats needs. Keeps
+-- all-time aggregates bounded by days elapsed rather than by probes taken.
+-- Latency is stored as sum+count, not a precomputed average: averaging
+-- daily averages is wrong when days have different sample counts.
+CREATE TABLE IF NOT EXISTS scan_daily (
+    hostname TEXT NOT NULL,
+    svc_name TEXT NOT NULL,
+    day INTEGER NOT NULL, -- scanned_at / 86400
+    total INTEGER NOT NULL DEFAULT 0,
+    available INTEGER NOT NULL DEFAULT 0,
+    timeouts INTEGER NOT NULL DEFAULT 0,
+    refused INTEGER NOT NULL DEFAULT 0,
+    errors INTEGER NOT NULL DEFAULT 0,
+    lat_min INTEGER,
+    lat_max INTEGER,
+    lat_sum INTEGER NOT NULL DEFAULT 0,
+    lat_count INTEGER NOT NULL DEFAULT 0,
+    last_available_at INTEGER NOT NULL DEFAULT 0,
+    last_scanned_at INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (hostname, svc_name, day)
+);
+)sql";
+
+// Run on every start. There is no version number in the file: a column that
+// exists already makes its statement fail with "duplicate column name", which
+// is the normal outcome and passed over. The last two add indexes that change
+// no result: one covers the time-window statistics of a probe, so they read an
+// index alone instead of one table row per result; the other holds only the
+// results that were not available, so the uptime of a stretch of history is
+// two plain index counts (all results, less those) instead of a table read.
+const char* const kMigrations[] = {
+    "ALTER TABLE targets ADD COLUMN enabled     INTEGER NOT NULL DEFAULT 1;",
+    "ALTER TABLE targets ADD COLUMN scan_period INTEGER NOT NULL DEFAULT 0;",
+    "ALTER TABLE targets ADD COLUMN alarm_mode  INTEGER NOT NULL DEFAULT -1;",
+    "ALTER TABLE targets ADD COLUMN group_name  TEXT    NOT NULL DEFAULT '';",
+    "ALTER TABLE services ADD COLUMN http_expected_status INTEGER NOT NULL DEFAULT 200;",
+    "ALTER TABLE target_services ADD COLUMN http_expected_status INTEGER NOT NULL DEFAULT 200;",
+    "ALTER TABLE scan_results ADD COLUMN details TEXT NOT NULL DEFAULT '';",
+    "CREATE INDEX IF NOT EXISTS idx_scan_results_lookup_cover"
+    " ON scan_results (hostname, svc_name, scanned_at, status, latency_ms);",
+    "CREATE INDEX IF NOT EXISTS idx_scan_results_unavailable"
+    " ON scan_results (hostname, scanned_at, status) WHERE status <> 0;",
+};
+
+const char* const kBackfillLatestSql =
+    "INSERT INTO latest_scan_results   (hostname, svc_name, protocol, port, status, latency_ms, scanned_at, details) "
+    "SELECT s.hostname, s.svc_name, s.protocol, s.port, s.status, s.latency_ms, s.scanned_at, s.details "
+    "FROM scan_results s JOIN (SELECT hostname, svc_name, MAX(scanned_at) AS mx FROM scan_results       "
+    "GROUP BY hostname, svc_name) m   ON m.hostname = s.hostname AND m.svc_name = s.svc_name AND m.mx = s.scanned_at "
+    "GROUP BY s.hostname, s.svc_name;";
+
+const char* const kBackfillDailySql =
+    "INSERT INTO scan_daily   (hostname, svc_name, day, total, available, timeouts, refused, errors,    "
+    "lat_min, lat_max, lat_sum, lat_count, last_available_at, last_scanned_at) "
+    "SELECT hostname, svc_name, scanned_at / 86400,   COUNT(*),   "
+    "SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END),   "
+    "SUM(CASE WHEN status = 1 THEN 1 ELSE 0 END),   "
+    "SUM(CASE WHEN status = 2 THEN 1 ELSE 0 END),   "
+    "SUM(CASE WHEN status = 3 THEN 1 ELSE 0 END),   "
+    "MIN(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms END),   "
+    "MAX(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms END),   "
+    "COALESCE(SUM(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms END), 0),   "
+    "SUM(CASE WHEN status = 0 AND latency_ms >= 0 THEN 1 ELSE 0 END),   "
+    "COALESCE(MAX(CASE WHEN status = 0 THEN scanned_at END), 0),   "
+    "MAX(scanned_at) FROM scan_results GROUP BY hostname, svc_name, scanned_at / 86400;";
+
+const char* const kSaveTargetSql =
+    "INSERT OR REPLACE INTO targets (hostname, ip_address, description, enabled, scan_period, alarm_mode, group_name) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?);";
+const char* const kDeleteTargetServicesSql = "DELETE FROM target_services WHERE hostname = ?;";
+const char* const kInsertTargetServiceSql =
+    "INSERT INTO target_services (hostname, svc_name, protocol, port, http_expected_status) VALUES (?, ?, ?, ?, ?);";
+const char* const kRemoveTargetSql = "DELETE FROM targets WHERE hostname = ?;";
+const char* const kLoadTargetsSql =
+    "SELECT hostname, ip_address, description, enabled, scan_period, alarm_mode, group_name FROM targets "
+    "ORDER BY group_name, hostname;";
+const char* const kLoadTargetServicesSql =
+    "SELECT svc_name, protocol, port, http_expected_status FROM target_services WHERE hostname = ?;";
+const char* const kInsertServiceSql =
+    "INSERT OR IGNORE INTO services (svc_name, protocol, port, http_expected_status, is_default) "
+    "VALUES (?, ?, ?, ?, ?);";
+const char* const kDeleteServiceSql = "DELETE FROM services WHERE protocol = ? AND port = ?;";
+const char* const kLoadServicesSql =
+    "SELECT svc_name, protocol, port, http_expected_status, is_default FROM services "
+    "ORDER BY is_default DESC, protocol, port;";
+
+const char* const kInsertHistorySql =
+    "INSERT INTO scan_results (hostname, svc_name, protocol, port, status, latency_ms, scanned_at, details) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?);";
+const char* const kUpsertLatestSql =
+    "INSERT INTO latest_scan_results   (hostname, svc_name, protocol, port, status, latency_ms, scanned_at, details) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(hostname, svc_name) DO UPDATE SET   "
+    "protocol = excluded.protocol, port = excluded.port, status = excluded.status,   "
+    "latency_ms = excluded.latency_ms, scanned_at = excluded.scanned_at, details = excluded.details "
+    "WHERE excluded.scanned_at >= latest_scan_results.scanned_at;";
+const char* const kUpsertDailySql =
+    "INSERT INTO scan_daily   (hostname, svc_name, day, total, available, timeouts, refused, errors,    "
+    "lat_min, lat_max, lat_sum, lat_count, last_available_at, last_scanned_at) "
+    "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(hostname, svc_name, day) DO UPDATE SET   "
+    "total = total + 1,   "
+    "available = available + excluded.available,   "
+    "timeouts = timeouts + excluded.timeouts,   "
+    "refused = refused + excluded.refused,   "
+    "errors = errors + excluded.errors,   "
+    "lat_min = CASE WHEN excluded.lat_min IS NULL THEN lat_min                  "
+    "WHEN lat_min IS NULL THEN excluded.lat_min                  "
+    "ELSE MIN(lat_min, excluded.lat_min) END,   "
+    "lat_max = CASE WHEN excluded.lat_max IS NULL THEN lat_max                  "
+    "WHEN lat_max IS NULL THEN excluded.lat_max                  "
+    "ELSE MAX(lat_max, excluded.lat_max) END,   "
+    "lat_sum = lat_sum + excluded.lat_sum,   "
+    "lat_count = lat_count + excluded.lat_count,   "
+    "last_available_at = MAX(last_available_at, excluded.last_available_at),   "
+    "last_scanned_at = MAX(last_scanned_at, excluded.last_scanned_at);";
+
+const char* const kLoadLatestSql =
+    "SELECT hostname, svc_name, protocol, port, status, latency_ms, scanned_at, details FROM latest_scan_results "
+    "ORDER BY hostname, svc_name;";
+const char* const kLoadRecentSql =
+    "SELECT hostname, svc_name, protocol, port, status, latency_ms, scanned_at FROM scan_results "
+    "WHERE hostname = ? AND svc_name = ? ORDER BY scanned_at DESC LIMIT ?;";
+
+const char* const kStatsAllTimeSql =
+    "SELECT   SUM(total), SUM(available), SUM(timeouts), SUM(refused), SUM(errors),   MIN(lat_min),   "
+    "CASE WHEN SUM(lat_count) > 0 THEN SUM(lat_sum) / SUM(lat_count) END,   MAX(lat_max),   "
+    "NULLIF(MAX(last_available_at), 0),   NULLIF(MAX(last_scanned_at), 0) "
+    "FROM scan_daily WHERE hostname = ? AND svc_name = ?;";
+const char* const kStatsWindowSql =
+    "SELECT   COUNT(*),   "
+    "SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END),   "
+    "SUM(CASE WHEN status = 1 THEN 1 ELSE 0 END),   "
+    "SUM(CASE WHEN status = 2 THEN 1 ELSE 0 END),   "
+    "SUM(CASE WHEN status = 3 THEN 1 ELSE 0 END),   "
+    "MIN(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END),   "
+    "CAST(AVG(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END) AS INTEGER),   "
+    "MAX(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END),   "
+    "MAX(CASE WHEN status = 0 THEN scanned_at ELSE NULL END),   "
+    "MAX(scanned_at) FROM scan_results WHERE hostname = ? AND svc_name = ? AND scanned_at >= ?;";
+const char* const kCurrentStatusSql = "SELECT status FROM latest_scan_results WHERE hostname = ? AND svc_name = ?;";
+
+const char* const kUptimeAllTimeSql = "SELECT SUM(total), SUM(available) FROM scan_daily WHERE hostname = ?;";
+const char* const kUptimeWindowSql =
+    "SELECT COUNT(*), SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results "
+    "WHERE hostname = ? AND scanned_at >= ?;";
+// The pieces of a window that starts inside a day: whole days from the
+// roll-ups, and the history of one stretch of the first day, counted as all
+// its results and those that were not available (status is never NULL).
+const char* const kUptimeDaysAfterSql =
+    "SELECT SUM(total), SUM(available) FROM scan_daily WHERE hostname = ? AND day > ?;";
+const char* const kUptimeDaysFromSql =
+    "SELECT SUM(total), SUM(available) FROM scan_daily WHERE hostname = ? AND day >= ?;";
+const char* const kUptimeStretchTotalSql =
+    "SELECT COUNT(*) FROM scan_results WHERE hostname = ? AND scanned_at >= ? AND scanned_at < ?;";
+const char* const kUptimeStretchUnavailableSql =
+    "SELECT COUNT(*) FROM scan_results WHERE hostname = ? AND scanned_at >= ? AND scanned_at < ? AND status <> 0;";
+
+// Reads a stored protocol text. A text that names no protocol (only a file
+// changed by other means holds one) makes the row unusable: it is logged and
+// the caller skips the row instead of letting the exception end a load.
+bool readStoredProtocol(const SqliteStatement& statement, int column, Protocol& out, const char* operation) {
+    try {
+        out = protocolFromString(statement.columnText(column));
+        return true;
+    } catch (const std::invalid_argument& error) {
+        globalLogger.log(LogLevel::Error, "%s skipped a row: %s", operation, error.what());
+        return false;
+    }
+}
+
+std::uint16_t readPort(const SqliteStatement& statement, int column) {
+    return static_cast<std::uint16_t>(statement.columnInt(column));
+}
+
+ProbeStatus readStatus(const SqliteStatement& statement, int column) {
+    return static_cast<ProbeStatus>(static_cast<std::uint8_t>(statement.columnInt(column)));
+}
+
+// Binds the eight columns shared by scan_results and latest_scan_results.
+void bindResultColumns(SqliteStatement& statement, const ScanResult& result, const std::string& protocol) {
+    statement.bindText(1, result.hostname);
+    statement.bindText(2, result.svcName);
+    statement.bindText(3, protocol);
+    statement.bindInt(4, result.port);
+    statement.bindInt(5, static_cast<std::int32_t>(result.status));
+    statement.bindInt64(6, result.latencyMs);
+    statement.bindInt64(7, result.scannedAt);
+    statement.bindText(8, result.details);
+}
+
+// Reads the first seven columns of a history or latest-result row; false when
+// the row names no known protocol (already logged).
+bool readResultColumns(const SqliteStatement& statement, ScanResult& result, const char* operation) {
+    if (!readStoredProtocol(statement, 2, result.protocol, operation)) return false;
+    result.hostname = statement.columnText(0);
+    result.svcName = statement.columnText(1);
+    result.port = readPort(statement, 3);
+    result.status = readStatus(statement, 4);
+    result.latencyMs = statement.columnInt64(5);
+    result.scannedAt = statement.columnInt64(6);
+    return true;
+}
+
+struct Counts {
+    std::int64_t total = 0;
+    std::int64_t available = 0;
+};
+
+}  // namespace
+
+DatabaseManager::DatabaseManager() = default;
+
+DatabaseManager::~DatabaseManager() { close(); }
+
+bool DatabaseManager::open(const std::string& path) {
+    std::lock_guard lock(mutex);
+    if (connection) close();
+
+    if (sqlite3_open(path.c_str(), &connection) != SQLITE_OK) {
+        // SQLite hands back a handle even on failure (null only when out of
+        // memory); its message is read before the handle is released.
+        globalLogger.log(LogLevel::Error, "Failed to open database '%s': %s", path.c_str(),
+                         connection ? sqlite3_errmsg(connection) : "out of memory");
+        sqlite3_close(connection);
+        connection = nullptr;
+        return false;
+    }
+
+    execute("PRAGMA journal_mode=WAL;");
+    execute("PRAGMA foreign_keys=ON;");
+    globalLogger.log(LogLevel::Info, "Database opened: %s", path.c_str());
+    return true;
+}
+
+void DatabaseManager::close() {
+    std::lock_guard lock(mutex);
+    if (!connection) return;
+    sqlite3_close(connection);
+    connection = nullptr;
+    globalLogger.log(LogLevel::Info, "Database closed");
+}
+
+bool DatabaseManager::isOpen() const {
+    std::lock_guard lock(mutex);
+    return connection != nullptr;
+}
+
+bool DatabaseManager::initialize() {
+    std::lock_guard lock(mutex);
+    if (!connection) return false;
+    return createTables() && migrate();
+}
+
+bool DatabaseManager::seedDefaultServices() {
+    std::lock_guard lock(mutex);
+    if (!connection) return false;
+
+    const std::vector<Service> defaults{
+        Service("ICMP Ping", Protocol::ICMP, 0, true),
+        Service("FTP", Protocol::TCP, 21, true),
+        Service("SSH", Protocol::TCP, 22, true),
+        Service("SMTP", Protocol::TCP, 25, true),
+        Service("HTTP", Protocol::TCP, 80, true),
+        Service("POP3", Protocol::TCP, 110, true),
+        Service("HTTPS", Protocol::TCP, 443, true),
+        makeHttpProbeService("HTTP Probe", 80, 200),
+        makeHttpsProbeService("HTTPS Probe", 443, 200),
+    };
+    for (const Service& service : defaults) insertService(service);
+    for (const KnownUdpService& known : knownUdpServices())
+        insertService(Service(known.name, Protocol::UDP, known.port, true));
+
+    globalLogger.log(LogLevel::Info, "Default services seeded");
+    return true;
+}
+
+bool DatabaseManager::execute(const std::string& sql) {
+    std::lock_guard lock(mutex);
+    if (!connection) return false;
+    char* errMsg = nullptr;
+    if (sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, &errMsg) == SQLITE_OK) return true;
+    if (errMsg) {
+        globalLogger.log(LogLevel::Error, "SQL exec error: %s", errMsg);
+        sqlite3_free(errMsg);
+    }
+    return false;
+}
+
+std::string DatabaseManager::lastError() {
+    std::lock_guard lock(mutex);
+    if (!connection) return std::string();
+    return sqlite3_errmsg(connection);
+}
+
+bool DatabaseManager::createTables() {
+    if (!execute(kSchemaSql)) {
+        globalLogger.log(LogLevel::Error, "Failed to create database tables: %s", lastError().c_str());
+        return false;
+    }
+    globalLogger.log(LogLevel::Info, "Database schema initialized");
+    return true;
+}
+
+bool DatabaseManager::migrate() {
+    static constexpr char kExpectedFailure[] = "duplicate column name";
+    for (const char* statement : kMigrations) {
+        char* errMsg = nullptr;
+        if (sqlite3_exec(connection, statement, nullptr, nullptr, &errMsg) != SQLITE_OK) {
+            const char* text = errMsg ? errMsg : sqlite3_errmsg(connection);
+            if (std::strncmp(text, kExpectedFailure, sizeof kExpectedFailure - 1) != 0)
+                globalLogger.log(LogLevel::Error, "Database migration failed: %s", text);
+        }
+        sqlite3_free(errMsg);
+    }
+    backfill();
+    return true;
+}
+
+bool DatabaseManager::backfill() {
+    if (isTableEmpty("latest_scan_results") && !isTableEmpty("scan_results")) {
+        globalLogger.log(LogLevel::Info, "Backfilling latest_scan_results from scan history...");
+        if (!execute(kBackfillLatestSql))
+            globalLogger.log(LogLevel::Error, "latest_scan_results backfill failed: %s", lastError().c_str());
+    }
+    if (isTableEmpty("scan_daily") && !isTableEmpty("scan_results")) {
+        globalLogger.log(LogLevel::Info, "Backfilling scan_daily from scan history...");
+        if (!execute(kBackfillDailySql))
+            globalLogger.log(LogLevel::Error, "scan_daily backfill failed: %s", lastError().c_str());
+    }
+    return true;
+}
+
+bool DatabaseManager::isTableEmpty(const char* table) {
+    // The name is always one of the fixed table names, never outside input.
+    SqliteStatement statement(connection, std::string("SELECT 1 FROM ") + table + " LIMIT 1;");
+    if (!statement.isPrepared()) return false;
+    return statement.step() != SQLITE_ROW;
+}
+
+// ---- Stored targets and services -------------------------------------------
+
+bool DatabaseManager::saveTarget(const Target& target) {
+    std::lock_guard lock(mutex);
+    if (!connection) return false;
+
+    // A savepoint nests inside the one of updateTarget. Every early return
+    // below rolls the whole save back, so a failure after the old service rows
+    // were deleted loses nothing.
+    SqliteTransaction transaction(connection, "SAVEPOINT save_target;", "RELEASE save_target;",
+                                  "ROLLBACK TO save_target; RELEASE save_target;");
+    if (!transaction.isActive()) {
+        globalLogger.log(LogLevel::Error, "Save target could not begin transaction: %s", sqlite3_errmsg(connection));
+        return false;
+    }
+    {
+        SqliteStatement statement(connection, kSaveTargetSql);
+        if (!statement.isPrepared()) {
+            globalLogger.log(LogLevel::Error, "Save target prepare statement failed: %s", sqlite3_errmsg(connection));
+            return false;
+        }
+        statement.bindText(1, target.hostname);
+        statement.bindText(2, target.ipAddress);
+        statement.bindText(3, target.description);
+        statement.bindInt(4, target.enabled ? 1 : 0);
+        statement.bindInt(5, target.scanPeriod);
+        statement.bindInt(6, target.alarmModeOverride);
+        statement.bindText(7, target.group);
+        const int rc = statement.step();
+        statement.finalize();
+        if (rc != SQLITE_DONE) {
+            globalLogger.log(LogLevel::Error, "Save target step execution failed: %s", sqlite3_errmsg(connection));
+            return false;
+        }
+    }
+    deleteTargetServices(target.hostname);
+    if (!insertTargetServices(target.hostname, target.services)) return false;
+    if (!transaction.commit()) {
+        globalLogger.log(LogLevel::Error, "Save target could not commit: %s", sqlite3_errmsg(connection));
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::updateTarget(const std::string& oldHostname, const Target& target) {
+    std::lock_guard lock(mutex);
+    if (!connection) return false;
+
+    // Removing the old row and saving the new one stand or fall together.
+    SqliteTransaction transaction(connection, "SAVEPOINT update_target;", "RELEASE update_target;",
+                                  "ROLLBACK TO update_target; RELEASE update_target;");
+    if (!transaction.isActive()) {
+        globalLogger.log(LogLevel::Error, "Update target could not begin transaction: %s",
+                         sqlite3_errmsg(connection));
+        return false;
+    }
+    if (oldHostname != target.hostname) removeTarget(oldHostname);
+    if (!saveTarget(target)) return false;
+    if (!transaction.commit()) {
+        globalLogger.log(LogLevel::Error, "Update target could not commit: %s", sqlite3_errmsg(connection));
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::removeTarget(const std::string& hostname) {
+    std::lock_guard lock(mutex);
+    if (!connection) return false;
+    SqliteStatement statement(connection, kRemoveTargetSql);
+    if (!statement.isPrepared()) {
+        globalLogger.log(LogLevel::Error, "Remove target prepare statement failed: %s", sqlite3_errmsg(connection));
+        return false;
+    }
+    statement.bindText(1, hostname);
+    return statement.step() == SQLITE_DONE;
+}
+
+std::vector<Target> DatabaseManager::loadTargets() {
+    std::lock_guard lock(mutex);
+    if (!connection) return {};
+
+    std::vector<Target> targets;
+    {
+        SqliteStatement statement(connection, kLoadTargetsSql);
+        if (!statement.isPrepared()) {
+            globalLogger.log(LogLevel::Error, "Load targets prepare statement failed: %s", sqlite3_errmsg(connection));
+            return {};
+        }
+        while (statement.step() == SQLITE_ROW) {
+            Target target;
+            target.hostname = statement.columnText(0);
+            target.ipAddress = statement.columnText(1);
+            target.description = statement.columnText(2);
+            target.enabled = statement.columnInt(3) != 0;
+            target.scanPeriod = statement.columnInt(4);
+            target.alarmModeOverride = statement.columnInt(5);
+            target.group = statement.columnText(6);
+            targets.push_back(std::move(target));
+        }
+    }
+
+    for (Target& target : targets) {
+        SqliteStatement statement(connection, kLoadTargetServicesSql);
+        if (!statement.isPrepared()) {
+            globalLogger.log(LogLevel::Error, "Load target services prepare statement failed: %s",
+                             sqlite3_errmsg(connection));
+            continue;
+        }
+        statement.bindText(1, target.hostname);
+        while (statement.step() == SQLITE_ROW) {
+            Protocol protocol = Protocol::ICMP;
+            if (!readStoredProtocol(statement, 1, protocol, "Load target services")) continue;
+            Service service(statement.columnText(0), protocol, readPort(statement, 2), false);
+            service.httpExpectedStatus = statement.columnInt(3);
+            target.addService(service);
+        }
+    }
+    return targets;
+}
+
+bool DatabaseManager::insertService(const Service& service) {
+    std::lock_guard lock(mutex);
+    if (!connection) return false;
+    SqliteStatement statement(connection, kInsertServiceSql);
+    if (!statement.isPrepared()) return false;
+    statement.bindText(1, service.name);
+    statement.bindText(2, protocolToString(service.protocol));
+    statement.bindInt(3, service.port);
+    statement.bindInt(4, service.httpExpectedStatus);
+    statement.bindInt(5, service.isDefault ? 1 : 0);
+    return statement.step() == SQLITE_DONE;
+}
+
+bool DatabaseManager::deleteService(const Service& service) {
+    std::lock_guard lock(mutex);
+    if (!connection) return false;
+    SqliteStatement statement(connection, kDeleteServiceSql);
+    if (!statement.isPrepared()) return false;
+    statement.bindText(1, protocolToString(service.protocol));
+    statement.bindInt(2, service.port);
+    return statement.step() == SQLITE_DONE;
+}
+
+std::vector<Service> DatabaseManager::loadServices() {
+    std::lock_guard lock(mutex);
+    if (!connection) return {};
+    SqliteStatement statement(connection, kLoadServicesSql);
+    if (!statement.isPrepared()) return {};
+    std::vector<Service> services;
+    while (statement.step() == SQLITE_ROW) {
+        Protocol protocol = Protocol::ICMP;
+        if (!readStoredProtocol(statement, 1, protocol, "Load services")) continue;
+        Service service(statement.columnText(0), protocol, readPort(statement, 2), statement.columnInt(4) != 0);
+        service.httpExpectedStatus = statement.columnInt(3);
+        services.push_back(std::move(service));
+    }
+    return services;
+}
+
+bool DatabaseManager::clearTargets() {
+    std::lock_guard lock(mutex);
+    if (!connection) return false;
+    return execute("DELETE FROM target_services") && execute("DELETE FROM targets");
+}
+
+bool DatabaseManager::clearServices() {
+    std::lock_guard lock(mutex);
+    if (!connection) return false;
+    return execute("DELETE FROM services");
+}
+
+bool DatabaseManager::insertTargetServices(const std::string& hostname, const std::vector<Service>& services) {
+    for (const Service& service : services) {
+        SqliteStatement statement(connection, kInsertTargetServiceSql);
+        if (!statement.isPrepared()) return false;
+        statement.bindText(1, hostname);
+        statement.bindText(2, service.name);
+        statement.bindText(3, protocolToString(service.protocol));
+        statement.bindInt(4, service.port);
+        statement.bindInt(5, service.httpExpectedStatus);
+        const int rc = statement.step();
+        statement.finalize();
+        if (rc != SQLITE_DONE) {
+            globalLogger.log(LogLevel::Error, "Save target services insert failed: %s", sqlite3_errmsg(connection));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DatabaseManager::deleteTargetServices(const std::string& hostname) {
+    SqliteStatement statement(connection, kDeleteTargetServicesSql);
+    if (!statement.isPrepared()) return false;
+    statement.bindText(1, hostname);
+    return statement.step() == SQLITE_DONE;
+}
+
+// ---- Scan results and statistics -------------------------------------------
+
+bool DatabaseManager::saveScanResult(const ScanResult& result) {
+    std::lock_guard lock(mutex);
+    if (!connection) return false;
+
+    SqliteTransaction transaction(connection, "BEGIN IMMEDIATE;", "COMMIT;", "ROLLBACK;");
+    if (!transaction.isActive()) {
+        globalLogger.log(LogLevel::Error, "Save scan result could not begin transaction: %s",
+                         sqlite3_errmsg(connection));
+        return false;
+    }
+
+    const std::string protocol = protocolToString(result.protocol);
+    const bool available = result.status == ProbeStatus::Available;
+    const bool hasLatency = available && result.latencyMs >= 0;
+
+    // SQLite's message is read before the rollback replaces it.
+    const auto rollback = [this, &transaction](const char* step) {
+        globalLogger.log(LogLevel::Error, "Save scan result (%s) failed: %s", step, sqlite3_errmsg(connection));
+        transaction.rollback();
+        return false;
+    };
+
+    {
+        SqliteStatement history(connection, kInsertHistorySql);
+        if (!history.isPrepared()) return rollback("history insert prepare");
+        bindResultColumns(history, result, protocol);
+        const int rc = history.step();
+        history.finalize();
+        if (rc != SQLITE_DONE) return rollback("history insert");
+    }
+    {
+        SqliteStatement latest(connection, kUpsertLatestSql);
+        if (!latest.isPrepared()) return rollback("latest upsert prepare");
+        bindResultColumns(latest, result, protocol);
+        const int rc = latest.step();
+        latest.finalize();
+        if (rc != SQLITE_DONE) return rollback("latest upsert");
+    }
+    {
+        SqliteStatement rollup(connection, kUpsertDailySql);
+        if (!rollup.isPrepared()) return rollback("rollup upsert prepare");
+        rollup.bindText(1, result.hostname);
+        rollup.bindText(2, result.svcName);
+        rollup.bindInt64(3, result.scannedAt / kSecondsPerDay);
+        rollup.bindInt(4, available ? 1 : 0);
+        rollup.bindInt(5, result.status == ProbeStatus::Timeout ? 1 : 0);
+        rollup.bindInt(6, result.status == ProbeStatus::Refused ? 1 : 0);
+        rollup.bindInt(7, result.status == ProbeStatus::Error ? 1 : 0);
+        if (hasLatency) {
+            rollup.bindInt64(8, result.latencyMs);
+            rollup.bindInt64(9, result.latencyMs);
+        } else {
+            rollup.bindNull(8);
+            rollup.bindNull(9);
+        }
+        rollup.bindInt64(10, hasLatency ? result.latencyMs : 0);
+        rollup.bindInt(11, hasLatency ? 1 : 0);
+        rollup.bindInt64(12, available ? result.scannedAt : 0);
+        rollup.bindInt64(13, result.scannedAt);
+        const int rc = rollup.step();
+        rollup.finalize();
+        if (rc != SQLITE_DONE) return rollback("rollup upsert");
+    }
+    if (!transaction.commit()) return rollback("commit");
+    return true;
+}
+
+std::vector<ScanResult> DatabaseManager::loadLatestScanResults() {
+    std::lock_guard lock(mutex);
+    if (!connection) return {};
+    SqliteStatement statement(connection, kLoadLatestSql);
+    if (!statement.isPrepared()) {
+        globalLogger.log(LogLevel::Error, "Load latest scan results prepare statement failed: %s",
+                         sqlite3_errmsg(connection));
+        return {};
+    }
+    std::vector<ScanResult> results;
+    while (statement.step() == SQLITE_ROW) {
+        ScanResult result;
+        if (!readResultColumns(statement, result, "Load latest scan results")) continue;
+        result.details = statement.columnText(7);
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+std::vector<ScanResult> DatabaseManager::loadRecentScanResults(const std::string& hostname,
+                                                               const std::string& svcName, std::int32_t limit) {
+    std::lock_guard lock(mutex);
+    if (!connection) return {};
+    SqliteStatement statement(connection, kLoadRecentSql);
+    if (!statement.isPrepared()) {
+        globalLogger.log(LogLevel::Error, "Load recent scan results prepare statement failed: %s",
+                         sqlite3_errmsg(connection));
+        return {};
+    }
+    statement.bindText(1, hostname);
+    statement.bindText(2, svcName);
+    statement.bindInt(3, limit);
+    std::vector<ScanResult> results;
+    while (statement.step() == SQLITE_ROW) {
+        ScanResult result;
+        if (!readResultColumns(statement, result, "Load recent scan results")) continue;
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+ServiceStats DatabaseManager::loadServiceStats(const std::string& hostname, const std::string& svcName,
+                                               std::int64_t since) {
+    std::lock_guard lock(mutex);
+    ServiceStats stats;
+    stats.svcName = svcName;
+    if (!connection) return stats;
+
+    const bool allTime = since <= 0;
+    {
+        SqliteStatement statement(connection, allTime ? kStatsAllTimeSql : kStatsWindowSql);
+        if (!statement.isPrepared()) {
+            globalLogger.log(LogLevel::Error, "Load service stats prepare statement failed: %s",
+                             sqlite3_errmsg(connection));
+            return stats;
+        }
+        statement.bindText(1, hostname);
+        statement.bindText(2, svcName);
+        if (!allTime) statement.bindInt64(3, since);
+        if (statement.step() == SQLITE_ROW) {
+            stats.total = statement.columnInt(0);
+            stats.available = statement.columnInt(1);
+            stats.timeouts = statement.columnInt(2);
+            stats.refused = statement.columnInt(3);
+            stats.errors = statement.columnInt(4);
+            stats.minLatencyMs = statement.columnIsNull(5) ? -1 : statement.columnInt64(5);
+            stats.avgLatencyMs = statement.columnIsNull(6) ? -1 : statement.columnInt64(6);
+            stats.maxLatencyMs = statement.columnIsNull(7) ? -1 : statement.columnInt64(7);
+            stats.lastAvailableAt = statement.columnIsNull(8) ? 0 : statement.columnInt64(8);
+            stats.lastScannedAt = statement.columnIsNull(9) ? 0 : statement.columnInt64(9);
+            stats.hasData = stats.total > 0;
+        }
+    }
+    if (stats.hasData) {
+        SqliteStatement statement(connection, kCurrentStatusSql);
+        if (statement.isPrepared()) {
+            statement.bindText(1, hostname);
+            statement.bindText(2, svcName);
+            if (statement.step() == SQLITE_ROW) stats.currentStatus = readStatus(statement, 0);
+        }
+    }
+    return stats;
+}
+
+double DatabaseManager::loadHostUptime(const std::string& hostname, std::int64_t since) {
+    std::lock_guard lock(mutex);
+    if (!connection) return -1;
+
+    // Runs one counting statement with the host name and the given 64-bit
+    // bounds and reads its one row: (total, available), or a single count into
+    // total. False when it cannot be prepared.
+    const auto count = [this, &hostname](const char* sql, std::initializer_list<std::int64_t> bounds, Counts& out) {
+        SqliteStatement statement(connection, sql);
+        if (!statement.isPrepared()) {
+            globalLogger.log(LogLevel::Error, "Load host uptime prepare statement failed: %s",
+                             sqlite3_errmsg(connection));
+            return false;
+        }
+        statement.bindText(1, hostname);
+        int index = 2;
+        for (const std::int64_t bound : bounds) statement.bindInt64(index++, bound);
+        if (statement.step() == SQLITE_ROW) {
+            out.total = statement.columnInt64(0);
+            if (statement.columnCount() > 1) out.available = statement.columnInt64(1);
+        }
+        return true;
+    };
+    // All results and available ones of the host in [from, to).
+    const auto countStretch = [&count](std::int64_t from, std::int64_t to, Counts& out) {
+        Counts unavailable;
+        if (!count(kUptimeStretchTotalSql, {from, to}, out)) return false;
+        if (!count(kUptimeStretchUnavailableSql, {from, to}, unavailable)) return false;
+        out.available = out.total - unavailable.total;
+        return true;
+    };
+
+    Counts counts;
+    const std::int64_t firstDay = since / kSecondsPerDay;
+    if (since <= 0) {
+        if (!count(kUptimeAllTimeSql, {}, counts)) return -1;
+    } else if (firstDay == 0 || since > std::numeric_limits<std::int64_t>::max() - kSecondsPerDay) {
+        // Day 0 also holds the results before the epoch (the day number
+        // truncates toward zero), so its roll-up cannot stand for a window;
+        // the last day of the 64-bit range has no midnight after it.
+        if (!count(kUptimeWindowSql, {since}, counts)) return -1;
+    } else {
+        // The window is the rest of its first day and every later day. The
+        // later days come from their roll-ups (one row per service and day);
+        // the first day comes from the shorter of its two stretches of history
+        // (at most half a day): the results from since to midnight, or the
+        // day's roll-up less the results from its midnight to since. The
+        // counts are those of the history itself, since every save writes both.
+        const std::int64_t dayStart = firstDay * kSecondsPerDay;
+        const std::int64_t dayEnd = dayStart + kSecondsPerDay;
+        Counts days;
+        Counts stretch;
+        if (dayEnd - since <= since - dayStart) {
+            if (!count(kUptimeDaysAfterSql, {firstDay}, days) || !countStretch(since, dayEnd, stretch)) return -1;
+            counts.total = days.total + stretch.total;
+            counts.available = days.available + stretch.available;
+        } else {
+            if (!count(kUptimeDaysFromSql, {firstDay}, days) || !countStretch(dayStart, since, stretch)) return -1;
+            counts.total = days.total - stretch.total;
+            counts.available = days.available - stretch.available;
+        }
+    }
+    if (counts.total <= 0) return -1;
+    const std::int64_t available = std::clamp<std::int64_t>(counts.available, 0, counts.total);
+    return static_cast<double>(available) * 100.0 / static_cast<double>(counts.total);
+}

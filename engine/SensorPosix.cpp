@@ -1,0 +1,301 @@
+#include "engine/SensorPosix.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <memory>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "core/net_util.h"
+#include "engine/http_response.h"
+#include "engine/tls_socket_bio.h"
+#include "engine/udp_payloads.h"
+#include "platform/icmp_echo.h"
+#include "platform/probe_sockets.h"
+
+namespace platform = qv::platform;
+using platform::ConnectOutcome;
+using platform::ConnectResult;
+using platform::EchoOutcome;
+
+namespace {
+
+// The echo payload, without a terminating zero.
+constexpr char kEchoPayload[] = "Quorvantile0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::size_t kEchoPayloadSize = sizeof kEchoPayload - 1;
+static_assert(kEchoPayloadSize == 47);
+
+constexpr std::size_t kUdpReceiveSize = 512;
+constexpr std::size_t kHttpChunkSize = 4096;
+
+ProbeResult withStatus(ProbeStatus status) {
+    ProbeResult result;
+    result.status = status;
+    return result;
+}
+
+ProbeResult availableAfter(std::int64_t latencyMs) {
+    ProbeResult result;
+    result.status = ProbeStatus::Available;
+    result.latencyMs = latencyMs;
+    return result;
+}
+
+// How a connect ends the TCP and HTTP probes.
+ProbeStatus tcpConnectStatus(ConnectOutcome outcome) {
+    switch (outcome) {
+        case ConnectOutcome::Connected: return ProbeStatus::Available;
+        case ConnectOutcome::Refused: return ProbeStatus::Refused;        // a reset at once: nothing listens
+        case ConnectOutcome::Failed: return ProbeStatus::Error;           // no route, no address, no port left
+        case ConnectOutcome::TimedOut: return ProbeStatus::Timeout;       // no answer at all: dropped on the way
+        case ConnectOutcome::WaitFailed: return ProbeStatus::Refused;     // the wait itself failed
+        case ConnectOutcome::AttemptFailed: return ProbeStatus::Refused;  // refused or unreachable after the wait
+    }
+    return ProbeStatus::Error;
+}
+
+// How a connect ends the HTTPS probe: only a refusal is Refused, everything
+// else that is not a connection (its expiry included) is Error.
+ProbeStatus httpsConnectStatus(const ConnectResult& connect) {
+    switch (connect.outcome) {
+        case ConnectOutcome::Connected: return ProbeStatus::Available;
+        case ConnectOutcome::Refused: return ProbeStatus::Refused;
+        case ConnectOutcome::AttemptFailed:
+            return connect.error == ECONNREFUSED ? ProbeStatus::Refused : ProbeStatus::Error;
+        case ConnectOutcome::Failed:
+        case ConnectOutcome::TimedOut:
+        case ConnectOutcome::WaitFailed: return ProbeStatus::Error;
+    }
+    return ProbeStatus::Error;
+}
+
+// How a failed receive ends the UDP probe.
+ProbeStatus udpReceiveFailureStatus(int error) {
+    switch (error) {
+        case ECONNREFUSED: return ProbeStatus::Refused;  // ICMP port unreachable: nothing listens there
+        case ECONNRESET: return ProbeStatus::Refused;    // the same answer as some stacks report it
+        default: return ProbeStatus::Timeout;            // the receive timeout (EAGAIN), unreachable host or net
+    }
+}
+
+// How an echo exchange ends the ICMP probe.
+ProbeStatus echoStatus(EchoOutcome outcome) {
+    switch (outcome) {
+        case EchoOutcome::Reply: return ProbeStatus::Available;
+        case EchoOutcome::NoReply: return ProbeStatus::Timeout;
+        case EchoOutcome::HostUnreachable: return ProbeStatus::Timeout;  // no way to the host: no reply either
+        case EchoOutcome::ErrorReply: return ProbeStatus::Error;         // a router or the host refused the echo
+        case EchoOutcome::Failed: return ProbeStatus::Error;             // no echo socket, or a local failure
+    }
+    return ProbeStatus::Error;
+}
+
+std::string httpRequest(const std::string& host) {
+    return "GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+}
+
+bool isAddressLiteral(const std::string& host) {
+    in6_addr scratch;
+    return ::inet_pton(AF_INET, host.c_str(), &scratch) == 1 || ::inet_pton(AF_INET6, host.c_str(), &scratch) == 1;
+}
+
+// The time one wait may take: timeoutMs, cut short by the overall deadline.
+int nextWaitMs(std::int32_t timeoutMs, std::int64_t deadlineMs) {
+    const std::int64_t left = deadlineMs - monotonicMillis();
+    return static_cast<int>(std::clamp<std::int64_t>(left, 0, timeoutMs));
+}
+
+// Leaves this thread's OpenSSL error queue empty when a probe ends, so no
+// stale error reaches the next TLS call on the thread.
+struct ErrorQueueCleaner {
+    ~ErrorQueueCleaner() { ERR_clear_error(); }
+};
+
+struct SslDeleter {
+    void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+using SslPointer = std::unique_ptr<SSL, SslDeleter>;
+
+// Runs one TLS operation on a non-blocking socket to its end, waiting for
+// the socket whenever it asks to, each wait at most timeoutMs and never past
+// the deadline. Returns the operation's last result (above 0 on success).
+template <typename Operation>
+int runTls(SSL* ssl, int fd, std::int32_t timeoutMs, std::int64_t deadlineMs, Operation operation) {
+    for (;;) {
+        ERR_clear_error();  // SSL_get_error reads this thread's error queue
+        const int result = operation();
+        if (result > 0) return result;
+        short events = 0;
+        switch (SSL_get_error(ssl, result)) {
+            case SSL_ERROR_WANT_READ: events = POLLIN; break;
+            case SSL_ERROR_WANT_WRITE: events = POLLOUT; break;
+            default: return result;
+        }
+        const int waitMs = nextWaitMs(timeoutMs, deadlineMs);
+        if (waitMs <= 0 || platform::waitForSocket(fd, events, waitMs) != platform::WaitResult::Ready) return -1;
+    }
+}
+
+}  // namespace
+
+SensorPosix::SensorPosix() : SensorPosix(platform::systemRootCertificates()) {}
+
+SensorPosix::SensorPosix(const std::vector<platform::EncodedCertificate>& trustedRoots) {
+    tlsContext = SSL_CTX_new(TLS_client_method());
+    if (tlsContext == nullptr) {
+        ERR_clear_error();
+        return;
+    }
+    SSL_CTX_set_verify(tlsContext, SSL_VERIFY_PEER, nullptr);
+    X509_STORE* store = SSL_CTX_get_cert_store(tlsContext);
+    for (const platform::EncodedCertificate& encoded : trustedRoots) {
+        const unsigned char* bytes = encoded.data();
+        X509* certificate = d2i_X509(nullptr, &bytes, static_cast<long>(encoded.size()));
+        if (certificate == nullptr) continue;  // undecodable: skipped
+        X509_STORE_add_cert(store, certificate);
+        X509_free(certificate);
+    }
+    ERR_clear_error();
+}
+
+SensorPosix::~SensorPosix() {
+    if (tlsContext != nullptr) SSL_CTX_free(tlsContext);
+}
+
+ProbeResult SensorPosix::probeIcmp(const std::string& host, std::int32_t timeoutMs) {
+    std::string addressText;
+    if (!resolveIPv4Address(host, addressText)) return withStatus(ProbeStatus::Error);
+    in_addr destination{};
+    if (::inet_pton(AF_INET, addressText.c_str(), &destination) != 1) return withStatus(ProbeStatus::Error);
+    const platform::EchoResult echo = platform::sendEcho(
+        destination, reinterpret_cast<const std::uint8_t*>(kEchoPayload), kEchoPayloadSize, timeoutMs);
+    const ProbeStatus status = echoStatus(echo.outcome);
+    if (status == ProbeStatus::Available) return availableAfter(echo.roundTripUs / 1000);
+    return withStatus(status);
+}
+
+ProbeResult SensorPosix::probeTcp(const std::string& host, std::uint16_t port, std::int32_t timeoutMs) {
+    sockaddr_in address{};
+    if (!platform::resolveIPv4Endpoint(host, port, SOCK_STREAM, address)) return withStatus(ProbeStatus::Error);
+    platform::SocketHandle socket = platform::openSocket(SOCK_STREAM, IPPROTO_TCP);
+    if (!socket.valid()) return withStatus(ProbeStatus::Error);
+    const std::int64_t start = monotonicMillis();
+    const ConnectResult connect = platform::connectWithin(socket.fd(), address, timeoutMs);
+    const std::int64_t end = monotonicMillis();
+    socket.close();
+    const ProbeStatus status = tcpConnectStatus(connect.outcome);
+    if (status == ProbeStatus::Available) return availableAfter(end - start);
+    return withStatus(status);
+}
+
+ProbeResult SensorPosix::probeUdp(const std::string& host, std::uint16_t port, std::int32_t timeoutMs) {
+    sockaddr_in address{};
+    if (!platform::resolveIPv4Endpoint(host, port, SOCK_DGRAM, address)) return withStatus(ProbeStatus::Error);
+    const std::vector<std::uint8_t> request = payloadForPort(payloadRegistry(), port);
+    platform::SocketHandle socket = platform::openSocket(SOCK_DGRAM, IPPROTO_UDP);
+    if (!socket.valid() || !platform::connectDatagram(socket.fd(), address)) return withStatus(ProbeStatus::Error);
+    // Given the destination port as its own, the socket would receive its
+    // own request; nothing else can be bound to that port.
+    if (platform::connectedToItself(socket.fd())) return withStatus(ProbeStatus::Refused);
+
+    std::uint8_t reply[kUdpReceiveSize];
+    const std::int64_t start = monotonicMillis();
+    platform::sendNoSignal(socket.fd(), request.data(), request.size());  // a lost request shows as silence
+    const ssize_t received = platform::receiveWithin(socket.fd(), reply, sizeof reply, timeoutMs);
+    const int error = errno;
+    const std::int64_t end = monotonicMillis();
+    socket.close();
+    if (received >= 0) return availableAfter(end - start);
+    return withStatus(udpReceiveFailureStatus(error));
+}
+
+ProbeResult SensorPosix::probeHttp(const std::string& host, std::uint16_t port, std::int32_t /*expectedStatus*/,
+                                   std::int32_t timeoutMs) {
+    sockaddr_in address{};
+    if (!platform::resolveIPv4Endpoint(host, port, SOCK_STREAM, address)) return withStatus(ProbeStatus::Error);
+    platform::SocketHandle socket = platform::openSocket(SOCK_STREAM, IPPROTO_TCP);
+    if (!socket.valid()) return withStatus(ProbeStatus::Error);
+    const std::int64_t start = monotonicMillis();
+    const ConnectResult connect = platform::connectWithin(socket.fd(), address, timeoutMs);
+    if (connect.outcome != ConnectOutcome::Connected) return withStatus(tcpConnectStatus(connect.outcome));
+
+    const std::int64_t deadline = start + 2 * static_cast<std::int64_t>(timeoutMs);
+    const std::string request = httpRequest(host);
+    if (!platform::setBlocking(socket.fd(), true) || !platform::setSendTimeout(socket.fd(), timeoutMs) ||
+        !platform::sendAll(socket.fd(), request.data(), request.size())) {
+        return withStatus(ProbeStatus::Error);
+    }
+    std::string response;
+    char chunk[kHttpChunkSize];
+    for (;;) {
+        const int waitMs = nextWaitMs(timeoutMs, deadline);
+        if (waitMs <= 0) break;
+        const ssize_t received = platform::receiveWithin(socket.fd(), chunk, sizeof chunk, waitMs);
+        if (received <= 0) break;
+        appendResponseChunk(response, std::string_view(chunk, static_cast<std::size_t>(received)));
+    }
+    const std::int64_t end = monotonicMillis();
+    socket.close();
+    return classifyHttpResponse(response, end - start);
+}
+
+ProbeResult SensorPosix::probeHttps(const std::string& host, std::uint16_t port, std::int32_t /*expectedStatus*/,
+                                    std::int32_t timeoutMs) {
+    sockaddr_in address{};
+    if (!platform::resolveIPv4Endpoint(host, port, SOCK_STREAM, address)) return withStatus(ProbeStatus::Error);
+    platform::SocketHandle socket = platform::openSocket(SOCK_STREAM, IPPROTO_TCP);
+    if (!socket.valid()) return withStatus(ProbeStatus::Error);
+    const ErrorQueueCleaner cleaner;
+    const std::int64_t start = monotonicMillis();
+    const ConnectResult connect = platform::connectWithin(socket.fd(), address, timeoutMs);
+    if (connect.outcome != ConnectOutcome::Connected) return withStatus(httpsConnectStatus(connect));
+    if (tlsContext == nullptr) return withStatus(ProbeStatus::Error);
+
+    // The socket stays non-blocking: every TLS step waits through poll, so
+    // neither a silent nor a trickling server can hold the probe past the
+    // deadline.
+    const int fd = socket.fd();
+    const std::int64_t deadline = start + 2 * static_cast<std::int64_t>(timeoutMs);
+    SslPointer ssl(SSL_new(tlsContext));
+    if (!ssl) return withStatus(ProbeStatus::Error);
+    BIO* bio = newSocketBio(fd);
+    if (bio == nullptr) return withStatus(ProbeStatus::Error);
+    SSL_set_bio(ssl.get(), bio, bio);
+    // Server name indication carries host names only, never address
+    // literals; the certificate must match either.
+    if ((!isAddressLiteral(host) && SSL_set_tlsext_host_name(ssl.get(), host.c_str()) != 1) ||
+        SSL_set1_host(ssl.get(), host.c_str()) != 1) {
+        return withStatus(ProbeStatus::Error);
+    }
+    if (runTls(ssl.get(), fd, timeoutMs, deadline, [&] { return SSL_connect(ssl.get()); }) != 1) {
+        return withStatus(ProbeStatus::Error);
+    }
+
+    const std::string request = httpRequest(host);
+    const int written = runTls(ssl.get(), fd, timeoutMs, deadline, [&] {
+        return SSL_write(ssl.get(), request.data(), static_cast<int>(request.size()));
+    });
+    if (written <= 0) {
+        SSL_shutdown(ssl.get());
+        return withStatus(ProbeStatus::Error);
+    }
+
+    std::string response;
+    char chunk[kHttpChunkSize];
+    for (;;) {
+        const int received = runTls(ssl.get(), fd, timeoutMs, deadline,
+                                    [&] { return SSL_read(ssl.get(), chunk, static_cast<int>(sizeof chunk)); });
+        if (received <= 0) break;
+        appendResponseChunk(response, std::string_view(chunk, static_cast<std::size_t>(received)));
+    }
+    const std::int64_t end = monotonicMillis();
+    SSL_shutdown(ssl.get());  // our close notification, without waiting for the peer's
+    ssl.reset();
+    socket.close();
+    return classifyHttpResponse(response, end - start);
+}

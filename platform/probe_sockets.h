@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <netinet/in.h>
+#include <string>
+#include <sys/types.h>
+
+#include "platform/SocketHandle.h"
+
+// The socket operations of the TCP, UDP, HTTP and HTTPS probes. Every call
+// works on the caller's own descriptor, so all of them may run on many
+// threads at once. Failures come back as values with the errno that caused
+// them; nothing raises SIGPIPE.
+namespace qv::platform {
+
+// Resolves host for IPv4 and the given socket type (SOCK_STREAM or
+// SOCK_DGRAM) with port as its service; only the first answer is used.
+bool resolveIPv4Endpoint(const std::string& host, std::uint16_t port, int socketType, sockaddr_in& out);
+
+// A new IPv4 socket (close-on-exec); an empty handle on failure, errno set.
+SocketHandle openSocket(int type, int protocol);
+
+bool setBlocking(int fd, bool blocking);
+
+enum class WaitResult {
+    Ready,     // one of the events (or an error or hang-up) is pending
+    TimedOut,  // nothing within the time
+    Failed,    // poll itself failed
+};
+
+// Waits with poll (any descriptor number) for events on fd for at most
+// timeoutMs (0 or less: only looks). An interrupted wait resumes with the
+// time that is left.
+WaitResult waitForSocket(int fd, short events, int timeoutMs);
+
+enum class ConnectOutcome {
+    Connected,      // established within the time
+    Refused,        // connect itself failed with ECONNREFUSED, or the socket connected to itself
+    Failed,         // connect itself failed with another error
+    TimedOut,       // still in progress when the time ran out
+    WaitFailed,     // the wait for the connection failed
+    AttemptFailed,  // the attempt failed while being waited for (error: SO_ERROR)
+};
+
+struct ConnectResult {
+    ConnectOutcome outcome = ConnectOutcome::Failed;
+    int error = 0;  // the errno or SO_ERROR behind a failure
+};
+
+// Connects fd in non-blocking mode and waits for the outcome with poll for
+// at most timeoutMs; a failed attempt is read from SO_ERROR. The socket is
+// left non-blocking.
+ConnectResult connectWithin(int fd, const sockaddr_in& address, int timeoutMs);
+
+// Connects a datagram socket (sets its peer; nothing is sent).
+bool connectDatagram(int fd, const sockaddr_in& address);
+
+// True when a connected socket's own address and port are its peer's. A
+// connect to a free local port can be given that very port as its source
+// and so reach itself; nothing else listens on such a port.
+bool connectedToItself(int fd);
+
+// SO_RCVTIMEO and SO_SNDTIMEO as a timeval of timeoutMs (at least 1 ms).
+bool setReceiveTimeout(int fd, int timeoutMs);
+bool setSendTimeout(int fd, int timeoutMs);
+
+// One send with MSG_NOSIGNAL; the byte count or -1 with errno.
+ssize_t sendNoSignal(int fd, const void* data, std::size_t size);
+
+// Sends every byte (several sends when the kernel takes a part); false on
+// the first failure, errno set.
+bool sendAll(int fd, const void* data, std::size_t size);
+
+// One receive on a blocking socket that waits at most timeoutMs, through the
+// socket's receive timeout. Returns the byte count, 0 when the peer closed,
+// or -1 with errno (EAGAIN or EWOULDBLOCK when the time ran out; at once
+// for a timeoutMs of 0 or less).
+ssize_t receiveWithin(int fd, void* buffer, std::size_t size, int timeoutMs);
+
+// A non-blocking receive: byte count, 0 when the peer closed, or -1 with
+// errno (EAGAIN when nothing is waiting).
+ssize_t receiveNow(int fd, void* buffer, std::size_t size);
+
+}  // namespace qv::platform

@@ -1,0 +1,81 @@
+// ctest-labels: unit net
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <sys/time.h>
+
+#include "platform/probe_sockets.h"
+
+using namespace qv::platform;
+
+namespace {
+
+long long millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+TEST(ProbeSockets, ResolvesLiteralsWithThePort) {
+    sockaddr_in address{};
+    ASSERT_TRUE(resolveIPv4Endpoint("127.0.0.1", 8080, SOCK_STREAM, address));
+    EXPECT_EQ(address.sin_family, AF_INET);
+    EXPECT_EQ(ntohs(address.sin_port), 8080);
+    EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
+    ASSERT_TRUE(resolveIPv4Endpoint("localhost", 53, SOCK_DGRAM, address));
+    EXPECT_EQ(ntohs(address.sin_port), 53);
+    EXPECT_FALSE(resolveIPv4Endpoint("::1", 80, SOCK_STREAM, address));
+}
+
+TEST(ProbeSockets, TimeoutsAreTimevals) {
+    SocketHandle socket = openSocket(SOCK_DGRAM, IPPROTO_UDP);
+    ASSERT_TRUE(socket.valid());
+    ASSERT_TRUE(setReceiveTimeout(socket.fd(), 2750));
+    timeval value{};
+    socklen_t length = sizeof value;
+    ASSERT_EQ(::getsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &value, &length), 0);
+    EXPECT_EQ(value.tv_sec, 2);
+    EXPECT_NEAR(value.tv_usec, 750000, 10000);  // the kernel keeps it in clock ticks
+    ASSERT_TRUE(setSendTimeout(socket.fd(), 0));  // never "forever"
+    ASSERT_EQ(::getsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &value, &length), 0);
+    EXPECT_EQ(value.tv_sec, 0);
+    EXPECT_GT(value.tv_usec, 0);
+}
+
+TEST(ProbeSockets, ReceiveWaitsAtMostItsTimeout) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair), 0);
+    SocketHandle mine(pair[0]);
+    SocketHandle peer(pair[1]);
+    char buffer[8];
+    for (int timeoutMs : {0, -5}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(receiveWithin(mine.fd(), buffer, sizeof buffer, timeoutMs), -1);
+        EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+        EXPECT_LT(millisecondsSince(start), 50);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(receiveWithin(mine.fd(), buffer, sizeof buffer, 120), -1);
+    EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+    EXPECT_GE(millisecondsSince(start), 119);
+    ASSERT_EQ(sendNoSignal(peer.fd(), "abc", 3), 3);
+    EXPECT_EQ(receiveWithin(mine.fd(), buffer, sizeof buffer, 1000), 3);
+}
+
+TEST(ProbeSockets, SocketHandleClosesOnceAndMoves) {
+    SocketHandle first = openSocket(SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_TRUE(first.valid());
+    const int fd = first.fd();
+    SocketHandle second(std::move(first));
+    EXPECT_FALSE(first.valid());
+    EXPECT_EQ(second.fd(), fd);
+    second = SocketHandle();
+    EXPECT_FALSE(second.valid());
+    errno = 0;
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);  // closed
+    EXPECT_EQ(errno, EBADF);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/SocketHandle.h"
+
+namespace qv::test {
+
+// A loopback TCP port whose connects never complete: it listens with a
+// backlog of 0, never accepts, and its one queue place is taken by a
+// connection of its own, so the kernel drops every further SYN. A TCP
+// connect to it times out, without any network namespace.
+class NeverAcceptingListener {
+public:
+    NeverAcceptingListener();
+
+    std::uint16_t port() const { return port_; }
+
+private:
+    platform::SocketHandle listener_;
+    platform::SocketHandle filler_;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace qv::test

@@ -1,0 +1,9 @@
+#include "tests/support/TcpTestListener.h"
+
+namespace qv::test {
+
+TcpTestListener::TcpTestListener(const std::string& address, std::uint16_t port, int acceptThreads)
+    : acceptor_([](platform::SocketHandle, const StopSignal&) {}, LoopbackAcceptor::Dispatch::OnAcceptThread,
+                address, port, acceptThreads) {}
+
+}  // namespace qv::test

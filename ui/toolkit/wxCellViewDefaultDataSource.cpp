@@ -1,0 +1,356 @@
+#include "ui/toolkit/wxCellViewDefaultDataSource.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+#include <wx/dc.h>
+#include <wx/settings.h>
+#include <wx/window.h>
+
+#include "ui/toolkit/text_measure.h"
+
+namespace {
+
+constexpr std::int32_t kMinimumColumnWidth = 10;  // pixels
+constexpr std::int32_t kMissingRowHeight = 16;  // pixels
+
+wxFont defaultGuiFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT); }
+
+// The leading integer of a text as the numeric sort sees it: leading blanks
+// and a sign are allowed and anything may follow; no integer, or one that
+// does not fit in 32 bits, counts as 0 (whatever the width of long).
+long numericSortValue(const wxString& text) {
+    long value = 0;
+    // ToLong reports false when characters follow the number, but it has
+    // stored the number by then; that is the value wanted here.
+    text.ToLong(&value, 10);
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        return 0;
+    }
+    return value;
+}
+
+wxCoord textWidth(wxDC& dc, const wxString& text) {
+    wxCoord width = 0;
+    wxCoord height = 0;
+    dc.GetTextExtent(text, &width, &height);
+    return width;
+}
+
+}  // namespace
+
+wxCellViewDefaultDataSource::wxCellViewDefaultDataSource() = default;
+
+wxCellViewDefaultDataSource::~wxCellViewDefaultDataSource() {
+    rows.clear();
+    columns.clear();
+}
+
+std::uint32_t wxCellViewDefaultDataSource::getColumnCount() const {
+    return static_cast<std::uint32_t>(columns.size());
+}
+
+wxString wxCellViewDefaultDataSource::getColumnTitle(std::uint32_t column) const {
+    return column < columns.size() ? columns[column].getTitle() : wxString();
+}
+
+std::int32_t wxCellViewDefaultDataSource::getColumnWidth(std::uint32_t column) const {
+    return column < columns.size() ? columns[column].getWidth() : 0;
+}
+
+void wxCellViewDefaultDataSource::setColumnWidth(std::uint32_t column, std::uint32_t width) {
+    if (column >= columns.size()) return;
+    if (width < static_cast<std::uint32_t>(kMinimumColumnWidth)) width = kMinimumColumnWidth;
+    const auto newWidth = static_cast<std::int32_t>(width);
+    totalWidth += newWidth - columns[column].getWidth();
+    columns[column].setWidth(newWidth);
+    notifyChanged();
+}
+
+void wxCellViewDefaultDataSource::resizeColumn(std::uint32_t column, std::uint32_t width) {
+    wxCellViewDefaultDataSource::setColumnWidth(column, width);
+}
+
+std::int32_t wxCellViewDefaultDataSource::getTotalWidth() const { return totalWidth; }
+
+std::int32_t wxCellViewDefaultDataSource::getColumnAlignment(std::uint32_t column) const {
+    return column < columns.size() ? columns[column].getAlignment() : 0;
+}
+
+bool wxCellViewDefaultDataSource::isColumnSortable(std::uint32_t column) const {
+    return column < columns.size() && columns[column].isSortable();
+}
+
+std::uint32_t wxCellViewDefaultDataSource::getRowCount() const { return static_cast<std::uint32_t>(rows.size()); }
+
+std::int32_t wxCellViewDefaultDataSource::getRowHeight(std::uint32_t row) const {
+    const wxRow* r = rowAt(row);
+    return r != nullptr ? r->getHeight() : kMissingRowHeight;
+}
+
+wxString wxCellViewDefaultDataSource::getRowKey(std::uint32_t row) const {
+    const wxRow* r = rowAt(row);
+    return r != nullptr ? r->getKey() : wxString();
+}
+
+wxString wxCellViewDefaultDataSource::getCellText(std::uint32_t row, std::uint32_t column) const {
+    const wxRow* r = rowAt(row);
+    return r != nullptr ? r->getItemText(column) : wxString();
+}
+
+wxColour wxCellViewDefaultDataSource::getCellBackground(std::uint32_t row, std::uint32_t column) const {
+    const wxRow* r = rowAt(row);
+    return r != nullptr ? r->getItemBackground(column) : *wxWHITE;
+}
+
+wxColour wxCellViewDefaultDataSource::getCellTextColour(std::uint32_t row, std::uint32_t column) const {
+    const wxRow* r = rowAt(row);
+    return r != nullptr ? r->getItemTextColour(column) : *wxBLACK;
+}
+
+wxFont wxCellViewDefaultDataSource::getCellFont(std::uint32_t row, std::uint32_t column) const {
+    const wxRow* r = rowAt(row);
+    return r != nullptr ? r->getItemFont(column) : defaultGuiFont();
+}
+
+wxBitmap wxCellViewDefaultDataSource::getCellBitmap(std::uint32_t row, std::uint32_t column) const {
+    const wxRow* r = rowAt(row);
+    return r != nullptr ? r->getItemBitmap(column) : wxNullBitmap;
+}
+
+void wxCellViewDefaultDataSource::sort(std::uint32_t column, std::int32_t order) {
+    if (column >= columns.size() || !columns[column].isSortable()) return;
+    sortColumn = static_cast<std::int32_t>(column);
+    sortOrder = order;
+    if (order != 0) sortRows();
+    notifyChanged();
+}
+
+std::int32_t wxCellViewDefaultDataSource::getSortColumn() const { return sortColumn; }
+
+std::int32_t wxCellViewDefaultDataSource::getSortOrder() const { return sortOrder; }
+
+std::int32_t wxCellViewDefaultDataSource::findRow(const wxString& key) const {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i]->getKey() == key) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+void wxCellViewDefaultDataSource::setOwner(wxWindow* grid) { owner = grid; }
+
+wxWindow* wxCellViewDefaultDataSource::getOwner() const { return owner; }
+
+void wxCellViewDefaultDataSource::addColumn(const wxColumn& column) {
+    columns.push_back(column);
+    totalWidth += column.getWidth();
+    notifyChanged();
+}
+
+void wxCellViewDefaultDataSource::addColumn(const wxString& title) { addColumn(wxColumn(title, 0, 0, false)); }
+
+void wxCellViewDefaultDataSource::insertColumn(const wxColumn& column, std::uint32_t index) {
+    if (index > columns.size()) return;
+    columns.insert(columns.begin() + index, column);
+    totalWidth += column.getWidth();
+    notifyChanged();
+}
+
+void wxCellViewDefaultDataSource::insertColumn(const wxString& title, std::uint32_t index) {
+    insertColumn(wxColumn(title, 0, 0, false), index);
+}
+
+void wxCellViewDefaultDataSource::removeColumn(std::uint32_t index) {
+    if (index >= columns.size()) return;
+    totalWidth -= columns[index].getWidth();
+    columns.erase(columns.begin() + index);
+    notifyChanged();
+}
+
+bool wxCellViewDefaultDataSource::setColumn(std::uint32_t index, const wxColumn& column) {
+    if (index >= columns.size()) return false;
+    totalWidth -= columns[index].getWidth();
+    columns[index] = column;
+    totalWidth += column.getWidth();
+    notifyChanged();
+    return true;
+}
+
+bool wxCellViewDefaultDataSource::getColumn(std::uint32_t index, wxColumn& out) const {
+    if (index >= columns.size()) return false;
+    out = columns[index];
+    return true;
+}
+
+bool wxCellViewDefaultDataSource::setColumnAlignment(std::uint32_t index, std::int32_t alignment) {
+    if (index >= columns.size()) return false;
+    columns[index].setAlignment(alignment);
+    notifyChanged();
+    return true;
+}
+
+bool wxCellViewDefaultDataSource::setColumnSortable(std::uint32_t index, bool sortable) {
+    if (index >= columns.size()) return false;
+    columns[index].setSortable(sortable);
+    return true;
+}
+
+void wxCellViewDefaultDataSource::addRow(const wxRow& row) {
+    rows.push_back(std::make_unique<wxRow>(row));
+    rows.back()->updateMetrics(owner);
+    rowsInserted(static_cast<std::uint32_t>(rows.size() - 1), 1);
+}
+
+void wxCellViewDefaultDataSource::addRow(const wxArrayString& texts) { addRow(wxRow(texts)); }
+
+void wxCellViewDefaultDataSource::insertRow(const wxRow& row, std::uint32_t index) {
+    if (index > rows.size()) return;
+    auto copy = std::make_unique<wxRow>(row);
+    copy->updateMetrics(owner);
+    rows.insert(rows.begin() + index, std::move(copy));
+    rowsInserted(index, 1);
+}
+
+void wxCellViewDefaultDataSource::removeRow(std::uint32_t index) {
+    if (index >= rows.size()) return;
+    rows.erase(rows.begin() + index);
+    rowsRemoved(index, 1);
+}
+
+void wxCellViewDefaultDataSource::clearRows() {
+    rows.clear();
+    notifyChanged();
+}
+
+void wxCellViewDefaultDataSource::setRowHeight(std::uint32_t row, std::int32_t height) {
+    wxRow* r = rowAt(row);
+    if (r == nullptr) return;
+    r->setHeight(height);
+    notifyChanged();
+}
+
+wxRow& wxCellViewDefaultDataSource::getRow(std::uint32_t index) {
+    if (wxRow* r = rowAt(index)) return *r;
+    // Whatever an earlier caller did to it, the stand-in starts out empty.
+    if (!detachedRow) detachedRow = std::make_unique<wxRow>();
+    detachedRow->clearItems();
+    detachedRow->setHeight(kMissingRowHeight);
+    return *detachedRow;
+}
+
+void wxCellViewDefaultDataSource::setCellText(const wxString& text, std::uint32_t row, std::uint32_t column) {
+    wxRow* r = rowAt(row);
+    if (r == nullptr || column >= r->getItemCount()) return;
+    r->setItemText(text, column, false);
+    notifyChanged();
+}
+
+void wxCellViewDefaultDataSource::setCellBackground(const wxColour& colour, std::uint32_t row,
+                                                    std::uint32_t column) {
+    wxRow* r = rowAt(row);
+    if (r == nullptr || column >= r->getItemCount()) return;
+    r->setItemBackground(colour, column);
+    notifyChanged();
+}
+
+void wxCellViewDefaultDataSource::setCellTextColour(const wxColour& colour, std::uint32_t row,
+                                                    std::uint32_t column) {
+    wxRow* r = rowAt(row);
+    if (r == nullptr || column >= r->getItemCount()) return;
+    r->setItemTextColour(colour, column);
+    notifyChanged();
+}
+
+void wxCellViewDefaultDataSource::setCellFont(const wxFont& font, std::uint32_t row, std::uint32_t column) {
+    wxRow* r = rowAt(row);
+    if (r == nullptr || column >= r->getItemCount()) return;
+    r->setItemFont(font, column);
+}
+
+void wxCellViewDefaultDataSource::setCellBitmap(const wxBitmap& bitmap, std::uint32_t row, std::uint32_t column) {
+    wxRow* r = rowAt(row);
+    if (r == nullptr || column >= r->getItemCount()) return;
+    r->setItemBitmap(bitmap, column, false);
+    r->updateMetrics(owner);
+    notifyChanged();
+}
+
+void wxCellViewDefaultDataSource::recalcRowHeights() {
+    for (const auto& row : rows) row->updateMetrics(owner);
+    notifyChanged();
+}
+
+void wxCellViewDefaultDataSource::autoSizeColumn(std::uint32_t column) {
+    if (column >= columns.size()) return;
+    const wxFont baseFont = owner != nullptr ? owner->GetFont() : defaultGuiFont();
+    const std::unique_ptr<wxDC> dc = qv::makeMeasuringDC(owner);
+    const int arrowRoom = owner != nullptr ? owner->FromDIP(14) : 14;
+
+    int best = kMinimumColumnWidth;
+    dc->SetFont(baseFont);
+    int headerNeed = std::max(0, static_cast<int>(textWidth(*dc, columns[column].getTitle()))) + 10;
+    if (columns[column].isSortable()) headerNeed += arrowRoom;
+    best = std::max(best, headerNeed);
+
+    for (const auto& row : rows) {
+        wxFont font = row->getItemFont(column);
+        if (!font.IsOk()) font = baseFont;
+        dc->SetFont(font);
+        int need = textWidth(*dc, row->getItemText(column)) + 10;
+        const wxBitmap bitmap = row->getItemBitmap(column);
+        if (bitmap.IsOk()) need += bitmap.GetWidth() + 4;
+        best = std::max(best, need);
+    }
+
+    best = std::max(best, kMinimumColumnWidth);
+    totalWidth += best - columns[column].getWidth();
+    columns[column].setWidth(best);
+}
+
+void wxCellViewDefaultDataSource::autoSizeColumns() {
+    for (std::uint32_t column = 0; column < columns.size(); ++column) autoSizeColumn(column);
+    notifyChanged();
+}
+
+void wxCellViewDefaultDataSource::sortRows() {
+    if (sortColumn < 0 || static_cast<std::size_t>(sortColumn) >= columns.size()) return;
+    const auto column = static_cast<std::uint32_t>(sortColumn);
+    const bool ascending = sortOrder == 1;
+    const bool numeric = columns[column].getSortType() == 1;
+
+    // Each row's sort key is read once; the comparison then only compares.
+    std::vector<wxString> texts;
+    std::vector<long> numbers;
+    if (numeric) {
+        numbers.reserve(rows.size());
+        for (const auto& row : rows) numbers.push_back(numericSortValue(row->getItemText(column)));
+    } else {
+        texts.reserve(rows.size());
+        for (const auto& row : rows) texts.push_back(row->getItemText(column));
+    }
+
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        int c = 0;
+        if (numeric) {
+            c = numbers[a] < numbers[b] ? -1 : (numbers[a] > numbers[b] ? 1 : 0);
+        } else {
+            c = texts[a].CmpNoCase(texts[b]);
+        }
+        return ascending ? c < 0 : c > 0;
+    });
+
+    // The rows themselves move to their new places, keys and all.
+    std::vector<std::unique_ptr<wxRow>> sorted;
+    sorted.reserve(rows.size());
+    for (std::size_t index : order) sorted.push_back(std::move(rows[index]));
+    rows = std::move(sorted);
+}
+
+const wxRow* wxCellViewDefaultDataSource::rowAt(std::uint32_t index) const {
+    return index < rows.size() ? rows[index].get() : nullptr;
+}
+
+wxRow* wxCellViewDefaultDataSource::rowAt(std::uint32_t index) { return index < rows.size() ? rows[index].get() : nullptr; }

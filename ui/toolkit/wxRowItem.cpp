@@ -1,0 +1,56 @@
+#include "ui/toolkit/wxRowItem.h"
+
+#include <wx/settings.h>
+
+wxIMPLEMENT_DYNAMIC_CLASS(wxRowItem, wxObject);
+
+wxRowItem::wxRowItem()
+    : wxRowItem(wxString(), *wxWHITE, *wxBLACK, wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)) {}
+
+wxRowItem::wxRowItem(const wxString& text, const wxColour& background, const wxColour& textColour,
+                     const wxFont& font)
+    : text(text), background(background), textColour(textColour), font(font) {}
+
+wxRowItem::wxRowItem(const wxRowItem& other)
+    : wxObject(),
+      text(other.text),
+      background(other.background),
+      textColour(other.textColour),
+      font(other.font),
+      bitmap(other.bitmap),
+      extentWidth(other.extentWidth),
+      extentHeight(other.extentHeight),
+      extentValid(other.extentValid) {}
+
+wxRowItem& wxRowItem::operator=(const wxRowItem& other) {
+    text = other.text;
+    background = other.background;
+    textColour = other.textColour;
+    font = other.font;
+    bitmap = other.bitmap;
+    extentWidth = other.extentWidth;
+    extentHeight = other.extentHeight;
+    extentValid = other.extentValid;
+    return *this;
+}
+
+void wxRowItem::setText(const wxString& value) {
+    text = value;
+    extentValid = false;
+}
+
+void wxRowItem::setFont(const wxFont& value) {
+    font = value;
+    extentValid = false;
+}
+
+void wxRowItem::getExtent(int& width, int& height) const {
+    width = extentWidth;
+    height = extentHeight;
+}
+
+void wxRowItem::setExtent(int width, int height) {
+    extentWidth = width;
+    extentHeight = height;
+    extentValid = true;
+}
