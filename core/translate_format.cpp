@@ -58,34 +58,34 @@ struct Conversion {
     char conversion = 0;
 };
 
-// The printf specification of one conversion with the given length modifier
+// The printf directive of one conversion with the given length modifier
 // and conversion letter; flags that printf does not define for it are left out.
-std::string specFor(const Conversion& c, std::string_view length, char letter, std::string_view dropFlags = {}) {
+std::string directiveFor(const Conversion& c, std::string_view length, char letter, std::string_view dropFlags = {}) {
     const std::string_view allowed = flagsFor(letter);
-    std::string spec = "%";
+    std::string directive = "%";
     for (char flag : c.flags) {
         if (allowed.find(flag) != std::string_view::npos && dropFlags.find(flag) == std::string_view::npos) {
-            spec += flag;
+            directive += flag;
         }
     }
-    if (c.width >= 0) spec += std::to_string(c.width);
-    if (c.precision >= 0 && letter != 'c') spec += "." + std::to_string(c.precision);
-    spec += length;
-    spec += letter;
-    return spec;
+    if (c.width >= 0) directive += std::to_string(c.width);
+    if (c.precision >= 0 && letter != 'c') directive += "." + std::to_string(c.precision);
+    directive += length;
+    directive += letter;
+    return directive;
 }
 
 template <typename T>
-bool appendFormatted(std::string& out, const std::string& spec, T value) {
+bool appendFormatted(std::string& out, const std::string& directive, T value) {
     char buffer[256];
-    const int length = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    const int length = std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
     if (length < 0) return false;
     if (static_cast<std::size_t>(length) < sizeof buffer) {
         out.append(buffer, static_cast<std::size_t>(length));
         return true;
     }
     std::vector<char> large(static_cast<std::size_t>(length) + 1);
-    if (std::snprintf(large.data(), large.size(), spec.c_str(), value) != length) return false;
+    if (std::snprintf(large.data(), large.size(), directive.c_str(), value) != length) return false;
     out.append(large.data(), static_cast<std::size_t>(length));
     return true;
 }
@@ -106,12 +106,12 @@ bool appendConversion(std::string& out, const Conversion& c, const FormatArg& ar
         case 'i': {
             if (!integral) return false;
             if (arg.kind() == Kind::Signed) {
-                return appendFormatted(out, specFor(c, "ll", 'd'), static_cast<long long>(arg.signedValue()));
+                return appendFormatted(out, directiveFor(c, "ll", 'd'), static_cast<long long>(arg.signedValue()));
             }
             if (arg.unsignedValue() <= static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) {
-                return appendFormatted(out, specFor(c, "ll", 'd'), static_cast<long long>(arg.unsignedValue()));
+                return appendFormatted(out, directiveFor(c, "ll", 'd'), static_cast<long long>(arg.unsignedValue()));
             }
-            return appendFormatted(out, specFor(c, "ll", 'u', "+ "),
+            return appendFormatted(out, directiveFor(c, "ll", 'u', "+ "),
                                    static_cast<unsigned long long>(arg.unsignedValue()));
         }
         case 'u':
@@ -119,11 +119,11 @@ bool appendConversion(std::string& out, const Conversion& c, const FormatArg& ar
         case 'x':
         case 'X':
             if (!integral) return false;
-            return appendFormatted(out, specFor(c, "ll", c.conversion),
+            return appendFormatted(out, directiveFor(c, "ll", c.conversion),
                                    static_cast<unsigned long long>(asUnsigned(arg)));
         case 'c':
             if (!integral) return false;
-            return appendFormatted(out, specFor(c, "", 'c'), static_cast<int>(asUnsigned(arg) & 0xFFu));
+            return appendFormatted(out, directiveFor(c, "", 'c'), static_cast<int>(asUnsigned(arg) & 0xFFu));
         case 'f':
         case 'F':
         case 'e':
@@ -133,14 +133,14 @@ bool appendConversion(std::string& out, const Conversion& c, const FormatArg& ar
         case 'a':
         case 'A':
             if (arg.kind() != Kind::Floating) return false;
-            return appendFormatted(out, specFor(c, "", c.conversion), arg.floatingValue());
+            return appendFormatted(out, directiveFor(c, "", c.conversion), arg.floatingValue());
         case 's':
             if (arg.kind() != Kind::Text) return false;
             if (c.width < 0 && c.precision < 0) {
                 out += arg.text();
                 return true;
             }
-            return appendFormatted(out, specFor(c, "", 's'), arg.text().c_str());
+            return appendFormatted(out, directiveFor(c, "", 's'), arg.text().c_str());
         default:
             return false;  // %n, %p, %m and anything unknown
     }
