@@ -141,6 +141,28 @@ int runTls(SSL* ssl, int fd, std::int32_t timeoutMs, std::int64_t deadlineMs, Op
     }
 }
 
+// A TCP connection attempt of one probe: the socket, the time just before
+// the connect (every TCP-based latency counts from it) and the outcome.
+// opened is false when the host did not resolve or no socket could be made.
+struct TcpAttempt {
+    bool opened = false;
+    platform::SocketHandle socket;
+    std::int64_t startMs = 0;
+    ConnectResult connect;
+};
+
+TcpAttempt connectTcp(const std::string& host, std::uint16_t port, std::int32_t timeoutMs) {
+    TcpAttempt attempt;
+    sockaddr_in address{};
+    if (!platform::resolveIPv4Endpoint(host, port, SOCK_STREAM, address)) return attempt;
+    attempt.socket = platform::openSocket(SOCK_STREAM, IPPROTO_TCP);
+    if (!attempt.socket.valid()) return attempt;
+    attempt.opened = true;
+    attempt.startMs = monotonicMillis();
+    attempt.connect = platform::connectWithin(attempt.socket.fd(), address, timeoutMs);
+    return attempt;
+}
+
 }  // namespace
 
 SensorPosix::SensorPosix() : SensorPosix(platform::systemRootCertificates()) {}
@@ -180,16 +202,12 @@ ProbeResult SensorPosix::probeIcmp(const std::string& host, std::int32_t timeout
 }
 
 ProbeResult SensorPosix::probeTcp(const std::string& host, std::uint16_t port, std::int32_t timeoutMs) {
-    sockaddr_in address{};
-    if (!platform::resolveIPv4Endpoint(host, port, SOCK_STREAM, address)) return withStatus(ProbeStatus::Error);
-    platform::SocketHandle socket = platform::openSocket(SOCK_STREAM, IPPROTO_TCP);
-    if (!socket.valid()) return withStatus(ProbeStatus::Error);
-    const std::int64_t start = monotonicMillis();
-    const ConnectResult connect = platform::connectWithin(socket.fd(), address, timeoutMs);
+    TcpAttempt attempt = connectTcp(host, port, timeoutMs);
+    if (!attempt.opened) return withStatus(ProbeStatus::Error);
     const std::int64_t end = monotonicMillis();
-    socket.close();
-    const ProbeStatus status = tcpConnectStatus(connect.outcome);
-    if (status == ProbeStatus::Available) return availableAfter(end - start);
+    attempt.socket.close();
+    const ProbeStatus status = tcpConnectStatus(attempt.connect.outcome);
+    if (status == ProbeStatus::Available) return availableAfter(end - attempt.startMs);
     return withStatus(status);
 }
 
@@ -216,13 +234,13 @@ ProbeResult SensorPosix::probeUdp(const std::string& host, std::uint16_t port, s
 
 ProbeResult SensorPosix::probeHttp(const std::string& host, std::uint16_t port, std::int32_t /*expectedStatus*/,
                                    std::int32_t timeoutMs) {
-    sockaddr_in address{};
-    if (!platform::resolveIPv4Endpoint(host, port, SOCK_STREAM, address)) return withStatus(ProbeStatus::Error);
-    platform::SocketHandle socket = platform::openSocket(SOCK_STREAM, IPPROTO_TCP);
-    if (!socket.valid()) return withStatus(ProbeStatus::Error);
-    const std::int64_t start = monotonicMillis();
-    const ConnectResult connect = platform::connectWithin(socket.fd(), address, timeoutMs);
-    if (connect.outcome != ConnectOutcome::Connected) return withStatus(tcpConnectStatus(connect.outcome));
+    TcpAttempt attempt = connectTcp(host, port, timeoutMs);
+    if (!attempt.opened) return withStatus(ProbeStatus::Error);
+    if (attempt.connect.outcome != ConnectOutcome::Connected) {
+        return withStatus(tcpConnectStatus(attempt.connect.outcome));
+    }
+    platform::SocketHandle& socket = attempt.socket;
+    const std::int64_t start = attempt.startMs;
 
     const std::int64_t deadline = start + 2 * static_cast<std::int64_t>(timeoutMs);
     const std::string request = httpRequest(host);
@@ -246,14 +264,12 @@ ProbeResult SensorPosix::probeHttp(const std::string& host, std::uint16_t port, 
 
 ProbeResult SensorPosix::probeHttps(const std::string& host, std::uint16_t port, std::int32_t /*expectedStatus*/,
                                     std::int32_t timeoutMs) {
-    sockaddr_in address{};
-    if (!platform::resolveIPv4Endpoint(host, port, SOCK_STREAM, address)) return withStatus(ProbeStatus::Error);
-    platform::SocketHandle socket = platform::openSocket(SOCK_STREAM, IPPROTO_TCP);
-    if (!socket.valid()) return withStatus(ProbeStatus::Error);
     const ErrorQueueCleaner cleaner;
-    const std::int64_t start = monotonicMillis();
-    const ConnectResult connect = platform::connectWithin(socket.fd(), address, timeoutMs);
-    if (connect.outcome != ConnectOutcome::Connected) return withStatus(httpsConnectStatus(connect));
+    TcpAttempt attempt = connectTcp(host, port, timeoutMs);
+    if (!attempt.opened) return withStatus(ProbeStatus::Error);
+    if (attempt.connect.outcome != ConnectOutcome::Connected) return withStatus(httpsConnectStatus(attempt.connect));
+    platform::SocketHandle& socket = attempt.socket;
+    const std::int64_t start = attempt.startMs;
     if (tlsContext == nullptr) return withStatus(ProbeStatus::Error);
 
     // The socket stays non-blocking: every TLS step waits through poll, so
