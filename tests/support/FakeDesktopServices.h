@@ -1,7 +1,8 @@
 #pragma once
 
 // A desktop for window tests: a clock the test sets, and a record of every
-// address opened, file asked for, sound, bell, notification and name lookup,
+// address opened, file asked for, sound, bell, notification and name lookup (and a
+// system tray that exists only when the test says so),
 // with scripted answers. Nothing reaches the real desktop. Header-only, for
 // the window tests.
 
@@ -53,6 +54,8 @@ public:
         return notificationResult;
     }
 
+    bool hasSystemTray() override { return systemTray; }
+
     bool resolveHostAddress(const std::string& host, std::string& out) override {
         resolvedNames.push_back(host);
         const auto found = addresses.find(host);
@@ -76,6 +79,8 @@ public:
 
     std::vector<Notification> notifications;
     bool notificationResult = true;
+
+    bool systemTray = false;
 
     // Host name to address; a name not listed does not resolve.
     std::map<std::string, std::string> addresses;

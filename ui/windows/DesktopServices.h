@@ -11,7 +11,8 @@ class wxNotificationMessage;
 class wxWindow;
 
 // What the windows ask of the desktop around them: the time of day, a
-// browser, a file chooser, sound, notifications and name resolution. The
+// browser, a file chooser, sound, notifications, the system tray and name
+// resolution. The
 // program runs on systemDesktopServices(); a test hands its own object to the
 // window it builds, so that nothing a test does opens a browser, plays a
 // sound, shows a real file dialog or resolves a real name. Message boxes are
@@ -45,6 +46,10 @@ public:
     // it.
     virtual bool showNotification(wxNotificationMessage& notification, const wxString& title,
                                   const wxString& message) = 0;
+
+    // Whether the desktop has a system tray (notification area) that can
+    // show the program's tray icon.
+    virtual bool hasSystemTray() = 0;
 
     // The first address of a host name or address text (IPv4 dotted decimal
     // or IPv6 text form); false when it does not resolve, out untouched. May

@@ -4,6 +4,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/notifmsg.h>
+#include <wx/taskbar.h>
 #include <wx/utils.h>
 
 #include "core/net_util.h"
@@ -40,6 +41,10 @@ void SystemDesktopServices::ringBell() {
 bool SystemDesktopServices::showNotification(wxNotificationMessage& notification, const wxString&,
                                              const wxString&) {
     return notification.Show(0);
+}
+
+bool SystemDesktopServices::hasSystemTray() {
+    return wxTaskBarIcon::IsAvailable();
 }
 
 bool SystemDesktopServices::resolveHostAddress(const std::string& host, std::string& out) {

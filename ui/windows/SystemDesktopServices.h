@@ -13,5 +13,6 @@ public:
     void ringBell() override;
     bool showNotification(wxNotificationMessage& notification, const wxString& title,
                           const wxString& message) override;
+    bool hasSystemTray() override;
     bool resolveHostAddress(const std::string& host, std::string& out) override;
 };
