@@ -110,11 +110,11 @@ DialogStep<Dialog> clickStep(std::function<wxWindow*(Dialog&)> find) {
 }
 
 // A step that puts the pointer over the dialog, so that it receives the
-// keyboard, and then types one key into the focused control.
+// keyboard, and then types into the focused control.
 template <class Dialog>
-DialogStep<Dialog> keyStep(int keyCode) {
+DialogStep<Dialog> typingStep(std::function<void()> type) {
     auto target = std::make_shared<wxPoint>(wxDefaultPosition);
-    return [keyCode, target](Dialog& dialog) {
+    return [type = std::move(type), target](Dialog& dialog) {
         const wxPoint screen = dialog.ClientToScreen(wxPoint(3, 3));
         if (*target != screen) {
             *target = screen;
@@ -122,9 +122,21 @@ DialogStep<Dialog> keyStep(int keyCode) {
             return false;
         }
         if (wxGetMousePosition() != screen) return false;
-        wxUIActionSimulator().Char(keyCode);
+        type();
         return true;
     };
+}
+
+// One key, press and release.
+template <class Dialog>
+DialogStep<Dialog> keyStep(int keyCode) {
+    return typingStep<Dialog>([keyCode] { typeKey(keyCode); });
+}
+
+// A text, key by key.
+template <class Dialog>
+DialogStep<Dialog> textStep(const wxString& text) {
+    return typingStep<Dialog>([text] { typeText(text); });
 }
 
 // What one themed message box said.
