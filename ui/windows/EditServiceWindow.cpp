@@ -62,13 +62,8 @@ wxArrayString rowTexts(const Service& service) {
     return texts;
 }
 
-wxStaticText* makeHeading(wxWindow* parent, const char* key) {
-    auto* heading = new wxStaticText(parent, wxID_ANY, text(key));
-    makeBold(heading);
-    return heading;
-}
-
-wxStaticText* makeLabel(wxWindow* parent, const char* key) {
+// The headings and the labels of the inputs.
+wxStaticText* makeBoldText(wxWindow* parent, const char* key) {
     auto* label = new wxStaticText(parent, wxID_ANY, text(key));
     makeBold(label);
     return label;
@@ -136,7 +131,7 @@ std::uint16_t EditServiceWindow::portValue() const {
 void EditServiceWindow::createControls() {
     rootPanel = new wxBeveledPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, kRaised, kSunken);
 
-    wxStaticText* listHeading = makeHeading(rootPanel, "edit_service.list");
+    wxStaticText* listHeading = makeBoldText(rootPanel, "edit_service.list");
 
     catalogueList = new wxCellView(rootPanel, catalogueListId);
     catalogueList->setRowSelect(1);
@@ -152,7 +147,7 @@ void EditServiceWindow::createControls() {
     wxBeveledPanel* deleteBar =
         makeButtonBar(rootPanel, deleteButton, deleteButtonId, "common.delete", currentTheme());
 
-    wxStaticText* addHeading = makeHeading(rootPanel, "edit_service.add_new");
+    wxStaticText* addHeading = makeBoldText(rootPanel, "edit_service.add_new");
 
     auto* addPanel = new wxBeveledPanel(rootPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, kRaised, kSunken);
     auto* grid = new wxFlexGridSizer(3, 2, 6, 6);
@@ -160,13 +155,13 @@ void EditServiceWindow::createControls() {
     const int labelFlags = wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT;
 
     nameCtrl = new wxTextCtrl(addPanel, nameCtrlId, wxEmptyString);
-    grid->Add(makeLabel(addPanel, "common.name"), 0, labelFlags, 0);
+    grid->Add(makeBoldText(addPanel, "common.name"), 0, labelFlags, 0);
     grid->Add(nameCtrl, 1, wxEXPAND);
 
     portSpin = new wxSpinCtrl(addPanel, portSpinId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                               wxSP_ARROW_KEYS, 1, 65535, kDefaultPort);
     qv::setSpinWidth(portSpin, 80);
-    grid->Add(makeLabel(addPanel, "common.port"), 0, labelFlags, 0);
+    grid->Add(makeBoldText(addPanel, "common.port"), 0, labelFlags, 0);
     grid->Add(portSpin, 0);
 
     wxArrayString protocols;
@@ -175,7 +170,7 @@ void EditServiceWindow::createControls() {
     protocolCombo = new wxComboBox(addPanel, protocolComboId, protocols[kTcpEntry], wxDefaultPosition,
                                    FromDIP(wxSize(80, -1)), protocols, wxCB_READONLY);
     protocolCombo->SetSelection(kTcpEntry);
-    grid->Add(makeLabel(addPanel, "common.protocol"), 0, labelFlags, 0);
+    grid->Add(makeBoldText(addPanel, "common.protocol"), 0, labelFlags, 0);
     grid->Add(protocolCombo, 0);
 
     auto* addPanelSizer = new wxBoxSizer(wxVERTICAL);

@@ -680,4 +680,25 @@ TEST_F(EditServiceWindowTest, EscapeClosesTheModalLoopFromAnyControl) {
     }
 }
 
+TEST_F(EditServiceWindowTest, CloseBoxEndsTheModalLoopAndKeepsTheChanges) {
+    using W = EditServiceWindow;
+    auto* dialog = new EditServiceWindow(nullptr, "Service catalogue", themes, database);
+    qv::test::ModalResponder<W> responder(qv::test::script<W>({
+        qv::test::act<W>([](W& d) {
+            static_cast<wxTextCtrl*>(d.FindWindow(W::nameCtrlId))->ChangeValue("Kept");
+            static_cast<wxSpinCtrl*>(d.FindWindow(W::portSpinId))->SetValue(7777);
+        }),
+        qv::test::clickStep<W>([](W& d) { return d.FindWindow(W::addButtonId); }),
+        qv::test::waitFor<W>([](W&) { return holds(TargetStore::instance().services(), Protocol::TCP, 7777); }),
+        qv::test::act<W>([](W& d) { d.Close(); }),
+    }));
+    EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(responder.answered());
+    EXPECT_FALSE(responder.timedOut());
+    dialog->Destroy();
+    qv::test::pumpEvents();
+    EXPECT_TRUE(holds(store().services(), Protocol::TCP, 7777)) << "closing undoes nothing";
+    EXPECT_TRUE(holds(database->loadServices(), Protocol::TCP, 7777));
+}
+
 }  // namespace
