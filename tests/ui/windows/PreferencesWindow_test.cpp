@@ -462,7 +462,9 @@ TEST_F(PreferencesWindowTest, CancelAfterChangingEverythingStoresNothing) {
         EXPECT_EQ(result, wxID_CANCEL);
         EXPECT_EQ(renames.count("quorvantile.conf"), 0);
         EXPECT_EQ(fs::exists(file()), fileExists);
-        if (fileExists) EXPECT_EQ(qv::test::readFile(file()), before) << "the file keeps its bytes";
+        if (fileExists) {
+            EXPECT_EQ(qv::test::readFile(file()), before) << "the file keeps its bytes";
+        }
         Settings unchanged;
         EXPECT_EQ(fileText(stored()), fileText(unchanged));
     }
