@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include <wx/menu.h>
+#include <wx/utils.h>
 #include <wx/notifmsg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -104,7 +105,14 @@ MainWindow::~MainWindow() {
     Unbind(wxEVT_SCAN_RESULTS, &MainWindow::onScanResults, this);
 
     Translator::instance().setLanguageChangedListener({});
-    if (scheduler) scheduler->stop();
+    // Stopping the engine may wait for the rest of its probes' timeout: the
+    // frame leaves the screen first, so that nothing frozen stays there. The
+    // busy cursor, as for any stop, also sends the hiding to the display.
+    Hide();
+    if (scheduler) {
+        wxBusyCursor busy;
+        scheduler->stop();
+    }
     if (notification) {
         notification->Close();
         notification.reset();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "core/DatabaseManager.h"
 #include "core/Service.h"
+#include "core/Target.h"
 #include "platform/single_instance.h"
 #include "tests/app/ProgramProcess.h"
 #include "tests/support/TestEnvironment.h"
@@ -260,6 +262,68 @@ TEST_F(ProgramTest, SavedLanguageWithoutAFileLeavesEnglishAndKeepsTheCode) {
         closeAndWait(program, *window);
         EXPECT_EQ(qv::test::readFile(home->configFile()), settings);
     }
+}
+
+// TCP probes waiting on a silent host 127.0.1.x (SYN_SENT), from the
+// process's own view of its network namespace.
+int connectsInFlight(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/net/tcp");
+    std::string line;
+    std::getline(file, line);
+    int count = 0;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "02" && remote.size() >= 8 && remote.compare(2, 6, "01007F") == 0) ++count;
+    }
+    return count;
+}
+
+TEST_F(ProgramTest, ClosingWithProbesInFlightTakesTheWindowAwayAtOnce) {
+    if (!space) GTEST_SKIP() << "needs a network namespace";
+    std::string error;
+    if (!space->space().addInputRule("ip daddr 127.0.1.0/24 drop", &error)) GTEST_SKIP() << error;
+    {
+        fs::create_directories(home->dataFolder());
+        DatabaseManager database;
+        ASSERT_TRUE(database.open(home->databaseFile().string()));
+        ASSERT_TRUE(database.initialize());
+        for (int i = 1; i <= 4; ++i) {
+            Target target;
+            target.hostname = "127.0.1." + std::to_string(i);
+            target.ipAddress = target.hostname;
+            target.services.push_back(Service("Silent", Protocol::TCP, 9, false));
+            ASSERT_TRUE(database.saveTarget(target));
+        }
+    }
+    RunningProgram& program = start();
+    const auto window = mainWindowOf(program);
+    ASSERT_TRUE(window);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (connectsInFlight(program.pid()) < 4 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(connectsInFlight(program.pid()), 4) << "the probes are not waiting on the silent hosts";
+
+    const auto closedAt = std::chrono::steady_clock::now();
+    desktop.requestClose(window->id);
+    // The window leaves the screen while the engine still waits on its probes.
+    bool gone = false;
+    while (!gone && program.running() && std::chrono::steady_clock::now() - closedAt < 3s) {
+        gone = desktop.shownWindowsOf(program.pid()).empty();
+        if (!gone) std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(program.running()) << "ended before its probes could have";
+
+    ASSERT_TRUE(program.waitForExit(kExitTimeout));
+    EXPECT_TRUE(program.exitedNormally());
+    EXPECT_EQ(program.exitCode(), 0);
+    // Never longer than the probes' 5000 ms timeout, with room for a slow build.
+    EXPECT_LT(program.endedAt - closedAt, 7s);
+    const std::string text = log();
+    EXPECT_LT(text.find("Scan scheduler stopped"), text.find("Database closed")) << text;
 }
 
 }  // namespace
