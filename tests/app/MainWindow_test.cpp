@@ -571,4 +571,24 @@ TEST_F(MainWindowTest, DestructionWaitsForTheProbeInFlight) {
     EXPECT_EQ(sensor->running(), 0u);
 }
 
+TEST_F(MainWindowTest, GridHoldsNoDataSourceWhenTheFrameDestroysIt) {
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+    wxCellView* grid = MainWindowInspector::grid(frame);
+    bool destroyed = false;
+    bool heldSource = true;
+    grid->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        // The window's own destructor has run by now and freed the data
+        // source; the grid must not point at it any more.
+        if (event.GetEventObject() == grid) {
+            destroyed = true;
+            heldSource = grid->getDataSource() != nullptr;
+        }
+        event.Skip();
+    });
+    closeWindow();
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(heldSource);
+}
+
 }  // namespace
