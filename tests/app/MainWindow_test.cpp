@@ -57,7 +57,9 @@ std::size_t threadCount() {
 std::vector<unsigned char> pixelsOf(const wxBitmap& bitmap) {
     const wxImage image = bitmap.ConvertToImage();
     std::vector<unsigned char> pixels(image.GetData(), image.GetData() + image.GetWidth() * image.GetHeight() * 3);
-    if (image.HasAlpha()) pixels.insert(pixels.end(), image.GetAlpha(), image.GetAlpha() + image.GetWidth() * image.GetHeight());
+    if (image.HasAlpha()) {
+        pixels.insert(pixels.end(), image.GetAlpha(), image.GetAlpha() + image.GetWidth() * image.GetHeight());
+    }
     return pixels;
 }
 

@@ -55,7 +55,8 @@ struct ProgramHome {
     std::filesystem::path home;
     std::filesystem::path runtime;
 
-    explicit ProgramHome(const std::filesystem::path& folder) : root(folder), home(folder / "home"), runtime(folder / "rt") {
+    explicit ProgramHome(const std::filesystem::path& folder)
+        : root(folder), home(folder / "home"), runtime(folder / "rt") {
         std::filesystem::create_directories(home);
         std::filesystem::create_directories(runtime);
         ::chmod(runtime.c_str(), 0700);

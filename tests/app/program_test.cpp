@@ -180,10 +180,10 @@ TEST_F(ProgramTest, SecondStartWarnsAndEndsWithoutTouchingTheFirst) {
 
     RunningProgram& second = start();
     bool secondShowedMain = false;
-    const auto warning = desktop.waitForWindow(second.pid(), kWarningCaption, kStartTimeout,
-                                               [&](const std::vector<XDesktop::TopWindow>& windows) {
-                                                   for (const auto& w : windows) secondShowedMain |= w.title == kMainTitle;
-                                               });
+    const auto watchForMain = [&](const std::vector<XDesktop::TopWindow>& windows) {
+        for (const auto& w : windows) secondShowedMain |= w.title == kMainTitle;
+    };
+    const auto warning = desktop.waitForWindow(second.pid(), kWarningCaption, kStartTimeout, watchForMain);
     ASSERT_TRUE(warning) << "the second start showed no warning";
     EXPECT_EQ(desktop.shownWindowsOf(second.pid()).size(), 1u) << "only the warning";
 
@@ -215,10 +215,10 @@ TEST_F(ProgramTest, KilledInstanceDoesNotBlockTheNextStart) {
 
     RunningProgram& next = start();
     bool warned = false;
-    const auto window = desktop.waitForWindow(next.pid(), kMainTitle, kStartTimeout,
-                                              [&](const std::vector<XDesktop::TopWindow>& windows) {
-                                                  for (const auto& w : windows) warned |= w.title == kWarningCaption;
-                                              });
+    const auto watchForWarning = [&](const std::vector<XDesktop::TopWindow>& windows) {
+        for (const auto& w : windows) warned |= w.title == kWarningCaption;
+    };
+    const auto window = desktop.waitForWindow(next.pid(), kMainTitle, kStartTimeout, watchForWarning);
     ASSERT_TRUE(window);
     EXPECT_FALSE(warned);
     closeAndWait(next, *window);
