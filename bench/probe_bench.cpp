@@ -4,22 +4,30 @@
 // - HTTP latency against curl's time_total, for a server that answers after
 //   a fixed 50 ms;
 // - TCP connect probes per second from 1 and 16 threads;
-// - an ICMP sweep of 1000 loopback addresses on 16 threads against fping.
+// - an ICMP sweep of 1000 loopback addresses on 16 threads against fping;
+// - when the UDP, HTTP and TCP probes give up on a silent peer, against a
+//   bare poll() of the same timeout.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <functional>
 #include <numeric>
-#include <unistd.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
 #include "engine/SensorPosix.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/NeverAcceptingListener.h"
 #include "tests/support/TcpTestListener.h"
+#include "tests/support/UdpTestResponder.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -175,6 +183,56 @@ void icmpSweep(SensorPosix& sensor) {
                 peerWorst, addresses.size());
 }
 
+// How long after its start a probe of a silent peer gives up, for the
+// scheduler's 5000 ms, with several probes of each kind running at once.
+void timeoutEnds(SensorPosix& sensor) {
+    constexpr int kEach = 8;
+    qv::test::UdpTestResponder silentUdp(std::nullopt);
+    qv::test::HttpTestServer silentHttp(qv::test::replies::silent());
+    qv::test::NeverAcceptingListener never;
+    int idle[2];
+    if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, idle) != 0) return;
+    struct Kind {
+        const char* name;
+        std::function<void()> run;
+        std::vector<double> ends;
+    };
+    std::vector<Kind> kinds = {
+        {"UDP probe, silent port", [&] { sensor.probeUdp("127.0.0.1", silentUdp.port(), kTimeoutMs); }, {}},
+        {"HTTP probe, silent server", [&] { sensor.probeHttp("127.0.0.1", silentHttp.port(), 200, kTimeoutMs); }, {}},
+        {"TCP probe, no accept", [&] { sensor.probeTcp("127.0.0.1", never.port(), kTimeoutMs); }, {}},
+        {"peer: poll() of an idle socket",
+         [&] {
+             pollfd entry{idle[0], POLLIN, 0};
+             ::poll(&entry, 1, kTimeoutMs);
+         },
+         {}},
+    };
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    for (Kind& kind : kinds) {
+        for (int i = 0; i < kEach; ++i) {
+            threads.emplace_back([&] {
+                const auto start = Clock::now();
+                kind.run();
+                const double elapsed = millisecondsSince(start);
+                std::lock_guard lock(mutex);
+                kind.ends.push_back(elapsed);
+            });
+        }
+    }
+    for (auto& thread : threads) thread.join();
+    ::close(idle[0]);
+    ::close(idle[1]);
+    std::printf("Timeouts of %d ms against silent peers, %d of each kind at once (end after the start):\n", kTimeoutMs,
+                kEach);
+    for (const Kind& kind : kinds) {
+        const auto [low, high] = std::minmax_element(kind.ends.begin(), kind.ends.end());
+        std::printf("  %-32s median %7.1f ms [%7.1f - %7.1f], median overshoot %+.1f ms\n", kind.name,
+                    median(kind.ends), *low, *high, median(kind.ends) - kTimeoutMs);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -184,5 +242,6 @@ int main() {
     tcpRate(sensor, 1, 20000);
     tcpRate(sensor, 16, 2000);
     icmpSweep(sensor);
+    timeoutEnds(sensor);
     return 0;
 }
