@@ -40,7 +40,7 @@ void FileLogger::setPath(std::string path) {
 }
 
 void FileLogger::reopen() {
-    file_.reset();
+    file_.close();
     failed_ = true;
     if (path_.empty()) return;
     std::error_code ec;

@@ -146,7 +146,7 @@ int runTls(SSL* ssl, int fd, std::int32_t timeoutMs, std::int64_t deadlineMs, Op
 // opened is false when the host did not resolve or no socket could be made.
 struct TcpAttempt {
     bool opened = false;
-    platform::SocketHandle socket;
+    platform::UniqueFd socket;
     std::int64_t startMs = 0;
     ConnectResult connect;
 };
@@ -156,10 +156,10 @@ TcpAttempt connectTcp(const std::string& host, std::uint16_t port, std::int32_t 
     sockaddr_in address{};
     if (!platform::resolveIPv4Endpoint(host, port, SOCK_STREAM, address)) return attempt;
     attempt.socket = platform::openSocket(SOCK_STREAM, IPPROTO_TCP);
-    if (!attempt.socket.valid()) return attempt;
+    if (!attempt.socket.isOpen()) return attempt;
     attempt.opened = true;
     attempt.startMs = monotonicMillis();
-    attempt.connect = platform::connectWithin(attempt.socket.fd(), address, timeoutMs);
+    attempt.connect = platform::connectWithin(attempt.socket.get(), address, timeoutMs);
     return attempt;
 }
 
@@ -215,16 +215,16 @@ ProbeResult SensorPosix::probeUdp(const std::string& host, std::uint16_t port, s
     sockaddr_in address{};
     if (!platform::resolveIPv4Endpoint(host, port, SOCK_DGRAM, address)) return withStatus(ProbeStatus::Error);
     const std::vector<std::uint8_t> request = payloadForPort(payloadRegistry(), port);
-    platform::SocketHandle socket = platform::openSocket(SOCK_DGRAM, IPPROTO_UDP);
-    if (!socket.valid() || !platform::connectDatagram(socket.fd(), address)) return withStatus(ProbeStatus::Error);
+    platform::UniqueFd socket = platform::openSocket(SOCK_DGRAM, IPPROTO_UDP);
+    if (!socket.isOpen() || !platform::connectDatagram(socket.get(), address)) return withStatus(ProbeStatus::Error);
     // Given the destination port as its own, the socket would receive its
     // own request; nothing else can be bound to that port.
-    if (platform::connectedToItself(socket.fd())) return withStatus(ProbeStatus::Refused);
+    if (platform::connectedToItself(socket.get())) return withStatus(ProbeStatus::Refused);
 
     std::uint8_t reply[kUdpReceiveSize];
     const std::int64_t start = monotonicMillis();
-    platform::sendNoSignal(socket.fd(), request.data(), request.size());  // a lost request shows as silence
-    const ssize_t received = platform::receiveWithin(socket.fd(), reply, sizeof reply, timeoutMs);
+    platform::sendNoSignal(socket.get(), request.data(), request.size());  // a lost request shows as silence
+    const ssize_t received = platform::receiveWithin(socket.get(), reply, sizeof reply, timeoutMs);
     const int error = errno;
     const std::int64_t end = monotonicMillis();
     socket.close();
@@ -239,13 +239,13 @@ ProbeResult SensorPosix::probeHttp(const std::string& host, std::uint16_t port, 
     if (attempt.connect.outcome != ConnectOutcome::Connected) {
         return withStatus(tcpConnectStatus(attempt.connect.outcome));
     }
-    platform::SocketHandle& socket = attempt.socket;
+    platform::UniqueFd& socket = attempt.socket;
     const std::int64_t start = attempt.startMs;
 
     const std::int64_t deadline = start + 2 * static_cast<std::int64_t>(timeoutMs);
     const std::string request = httpRequest(host);
-    if (!platform::setBlocking(socket.fd(), true) || !platform::setSendTimeout(socket.fd(), timeoutMs) ||
-        !platform::sendAll(socket.fd(), request.data(), request.size())) {
+    if (!platform::setBlocking(socket.get(), true) || !platform::setSendTimeout(socket.get(), timeoutMs) ||
+        !platform::sendAll(socket.get(), request.data(), request.size())) {
         return withStatus(ProbeStatus::Error);
     }
     std::string response;
@@ -253,7 +253,7 @@ ProbeResult SensorPosix::probeHttp(const std::string& host, std::uint16_t port, 
     for (;;) {
         const int waitMs = nextWaitMs(timeoutMs, deadline);
         if (waitMs <= 0) break;
-        const ssize_t received = platform::receiveWithin(socket.fd(), chunk, sizeof chunk, waitMs);
+        const ssize_t received = platform::receiveWithin(socket.get(), chunk, sizeof chunk, waitMs);
         if (received <= 0) break;
         appendResponseChunk(response, std::string_view(chunk, static_cast<std::size_t>(received)));
     }
@@ -268,14 +268,14 @@ ProbeResult SensorPosix::probeHttps(const std::string& host, std::uint16_t port,
     TcpAttempt attempt = connectTcp(host, port, timeoutMs);
     if (!attempt.opened) return withStatus(ProbeStatus::Error);
     if (attempt.connect.outcome != ConnectOutcome::Connected) return withStatus(httpsConnectStatus(attempt.connect));
-    platform::SocketHandle& socket = attempt.socket;
+    platform::UniqueFd& socket = attempt.socket;
     const std::int64_t start = attempt.startMs;
     if (tlsContext == nullptr) return withStatus(ProbeStatus::Error);
 
     // The socket stays non-blocking: every TLS step waits through poll, so
     // neither a silent nor a trickling server can hold the probe past the
     // deadline.
-    const int fd = socket.fd();
+    const int fd = socket.get();
     const std::int64_t deadline = start + 2 * static_cast<std::int64_t>(timeoutMs);
     SslPointer ssl(SSL_new(tlsContext));
     if (!ssl) return withStatus(ProbeStatus::Error);

@@ -46,8 +46,8 @@ bool resolveIPv4Endpoint(const std::string& host, std::uint16_t port, int socket
     return usable;
 }
 
-SocketHandle openSocket(int type, int protocol) {
-    return SocketHandle(::socket(AF_INET, type | SOCK_CLOEXEC, protocol));
+UniqueFd openSocket(int type, int protocol) {
+    return UniqueFd(::socket(AF_INET, type | SOCK_CLOEXEC, protocol));
 }
 
 bool setBlocking(int fd, bool blocking) {

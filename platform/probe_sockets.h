@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "platform/SocketHandle.h"
+#include "platform/UniqueFd.h"
 
 // The socket operations of the TCP, UDP, HTTP and HTTPS probes. Every call
 // works on the caller's own descriptor, so all of them may run on many
@@ -19,7 +19,7 @@ namespace qv::platform {
 bool resolveIPv4Endpoint(const std::string& host, std::uint16_t port, int socketType, sockaddr_in& out);
 
 // A new IPv4 socket (close-on-exec); an empty handle on failure, errno set.
-SocketHandle openSocket(int type, int protocol);
+UniqueFd openSocket(int type, int protocol);
 
 bool setBlocking(int fd, bool blocking);
 
