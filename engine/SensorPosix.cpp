@@ -190,10 +190,8 @@ SensorPosix::~SensorPosix() {
 }
 
 ProbeResult SensorPosix::probeIcmp(const std::string& host, std::int32_t timeoutMs) {
-    std::string addressText;
-    if (!resolveIPv4Address(host, addressText)) return withStatus(ProbeStatus::Error);
     in_addr destination{};
-    if (::inet_pton(AF_INET, addressText.c_str(), &destination) != 1) return withStatus(ProbeStatus::Error);
+    if (!resolveIPv4Address(host, destination)) return withStatus(ProbeStatus::Error);
     const platform::EchoResult echo = platform::sendEcho(
         destination, reinterpret_cast<const std::uint8_t*>(kEchoPayload), kEchoPayloadSize, timeoutMs);
     const ProbeStatus status = echoStatus(echo.outcome);

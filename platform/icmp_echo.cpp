@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/UniqueFd.h"
+#include "platform/checksum.h"
 
 namespace qv::platform {
 namespace {
@@ -64,12 +65,8 @@ std::vector<std::uint8_t> buildRequest(EchoIds ids, const std::uint8_t* payload,
     writeBigEndian16(&packet[4], ids.identifier);
     writeBigEndian16(&packet[6], ids.sequence);
     if (size > 0) std::memcpy(&packet[kIcmpHeaderSize], payload, size);
-    std::uint32_t sum = 0;  // RFC 1071, over big-endian words
-    for (std::size_t i = 0; i < packet.size(); i += 2) {
-        sum += static_cast<std::uint32_t>(packet[i] << 8) | (i + 1 < packet.size() ? packet[i + 1] : 0u);
-    }
-    while (sum >> 16) sum = (sum & 0xFFFFu) + (sum >> 16);
-    writeBigEndian16(&packet[2], static_cast<std::uint16_t>(~sum));
+    const std::uint16_t checksum = onesComplementChecksum(packet.data(), packet.size());
+    std::memcpy(&packet[2], &checksum, sizeof checksum);  // in host order, as computed
     return packet;
 }
 
