@@ -13,6 +13,7 @@
 
 #include "core/net_util.h"
 #include "engine/http_response.h"
+#include "engine/probe_errors.h"
 #include "engine/tls_socket_bio.h"
 #include "engine/udp_payloads.h"
 #include "platform/icmp_echo.h"
@@ -46,51 +47,33 @@ ProbeResult availableAfter(std::int64_t latencyMs) {
     return result;
 }
 
-// How a connect ends the TCP and HTTP probes.
-ProbeStatus tcpConnectStatus(ConnectOutcome outcome) {
-    switch (outcome) {
-        case ConnectOutcome::Connected: return ProbeStatus::Available;
-        case ConnectOutcome::Refused: return ProbeStatus::Refused;        // a reset at once: nothing listens
-        case ConnectOutcome::Failed: return ProbeStatus::Error;           // no route, no address, no port left
-        case ConnectOutcome::TimedOut: return ProbeStatus::Timeout;       // no answer at all: dropped on the way
-        case ConnectOutcome::WaitFailed: return ProbeStatus::Refused;     // the wait itself failed
-        case ConnectOutcome::AttemptFailed: return ProbeStatus::Refused;  // refused or unreachable after the wait
-    }
-    return ProbeStatus::Error;
-}
+using qv::ProbeStep;
+using qv::probeStatusForError;
 
-// How a connect ends the HTTPS probe: only a refusal is Refused, everything
-// else that is not a connection (its expiry included) is Error.
-ProbeStatus httpsConnectStatus(const ConnectResult& connect) {
+// How a connect ends the TCP and HTTP probes.
+ProbeStatus tcpConnectStatus(const ConnectResult& connect) {
     switch (connect.outcome) {
         case ConnectOutcome::Connected: return ProbeStatus::Available;
-        case ConnectOutcome::Refused: return ProbeStatus::Refused;
-        case ConnectOutcome::AttemptFailed:
-            return connect.error == ECONNREFUSED ? ProbeStatus::Refused : ProbeStatus::Error;
-        case ConnectOutcome::Failed:
-        case ConnectOutcome::TimedOut:
-        case ConnectOutcome::WaitFailed: return ProbeStatus::Error;
+        case ConnectOutcome::FailedAtOnce: return probeStatusForError(ProbeStep::ConnectCall, connect.error);
+        case ConnectOutcome::FailedWaiting: return probeStatusForError(ProbeStep::ConnectWait, connect.error);
     }
     return ProbeStatus::Error;
 }
 
-// How a failed receive ends the UDP probe.
-ProbeStatus udpReceiveFailureStatus(int error) {
-    switch (error) {
-        case ECONNREFUSED: return ProbeStatus::Refused;  // ICMP port unreachable: nothing listens there
-        case ECONNRESET: return ProbeStatus::Refused;    // the same answer as some stacks report it
-        default: return ProbeStatus::Timeout;            // the receive timeout (EAGAIN), unreachable host or net
-    }
+// How a connect ends the HTTPS probe.
+ProbeStatus httpsConnectStatus(const ConnectResult& connect) {
+    if (connect.outcome == ConnectOutcome::Connected) return ProbeStatus::Available;
+    return probeStatusForError(ProbeStep::HttpsConnect, connect.error);
 }
 
 // How an echo exchange ends the ICMP probe.
-ProbeStatus echoStatus(EchoOutcome outcome) {
-    switch (outcome) {
+ProbeStatus echoStatus(const platform::EchoResult& echo) {
+    switch (echo.outcome) {
         case EchoOutcome::Reply: return ProbeStatus::Available;
-        case EchoOutcome::NoReply: return ProbeStatus::Timeout;
-        case EchoOutcome::HostUnreachable: return ProbeStatus::Timeout;  // no way to the host: no reply either
-        case EchoOutcome::ErrorReply: return ProbeStatus::Error;         // a router or the host refused the echo
-        case EchoOutcome::Failed: return ProbeStatus::Error;             // no echo socket, or a local failure
+        case EchoOutcome::NoReply: return probeStatusForError(ProbeStep::Echo, EAGAIN);
+        case EchoOutcome::HostUnreachable:
+        case EchoOutcome::Failed: return probeStatusForError(ProbeStep::Echo, echo.error);
+        case EchoOutcome::ErrorReply: return ProbeStatus::Error;  // a router or the host refused the echo
     }
     return ProbeStatus::Error;
 }
@@ -194,7 +177,7 @@ ProbeResult SensorPosix::probeIcmp(const std::string& host, std::int32_t timeout
     if (!resolveIPv4Address(host, destination)) return withStatus(ProbeStatus::Error);
     const platform::EchoResult echo = platform::sendEcho(
         destination, reinterpret_cast<const std::uint8_t*>(kEchoPayload), kEchoPayloadSize, timeoutMs);
-    const ProbeStatus status = echoStatus(echo.outcome);
+    const ProbeStatus status = echoStatus(echo);
     if (status == ProbeStatus::Available) return availableAfter(echo.roundTripUs / 1000);
     return withStatus(status);
 }
@@ -204,7 +187,7 @@ ProbeResult SensorPosix::probeTcp(const std::string& host, std::uint16_t port, s
     if (!attempt.opened) return withStatus(ProbeStatus::Error);
     const std::int64_t end = monotonicMillis();
     attempt.socket.close();
-    const ProbeStatus status = tcpConnectStatus(attempt.connect.outcome);
+    const ProbeStatus status = tcpConnectStatus(attempt.connect);
     if (status == ProbeStatus::Available) return availableAfter(end - attempt.startMs);
     return withStatus(status);
 }
@@ -216,8 +199,10 @@ ProbeResult SensorPosix::probeUdp(const std::string& host, std::uint16_t port, s
     platform::UniqueFd socket = platform::openSocket(SOCK_DGRAM, IPPROTO_UDP);
     if (!socket.isOpen() || !platform::connectDatagram(socket.get(), address)) return withStatus(ProbeStatus::Error);
     // Given the destination port as its own, the socket would receive its
-    // own request; nothing else can be bound to that port.
-    if (platform::connectedToItself(socket.get())) return withStatus(ProbeStatus::Refused);
+    // own request; nothing else can be bound to that port, so it is closed.
+    if (platform::connectedToItself(socket.get())) {
+        return withStatus(probeStatusForError(ProbeStep::DatagramReceive, ECONNREFUSED));
+    }
 
     std::uint8_t reply[kUdpReceiveSize];
     const std::int64_t start = monotonicMillis();
@@ -227,7 +212,7 @@ ProbeResult SensorPosix::probeUdp(const std::string& host, std::uint16_t port, s
     const std::int64_t end = monotonicMillis();
     socket.close();
     if (received >= 0) return availableAfter(end - start);
-    return withStatus(udpReceiveFailureStatus(error));
+    return withStatus(probeStatusForError(ProbeStep::DatagramReceive, error));
 }
 
 ProbeResult SensorPosix::probeHttp(const std::string& host, std::uint16_t port, std::int32_t /*expectedStatus*/,
@@ -235,7 +220,7 @@ ProbeResult SensorPosix::probeHttp(const std::string& host, std::uint16_t port, 
     TcpAttempt attempt = connectTcp(host, port, timeoutMs);
     if (!attempt.opened) return withStatus(ProbeStatus::Error);
     if (attempt.connect.outcome != ConnectOutcome::Connected) {
-        return withStatus(tcpConnectStatus(attempt.connect.outcome));
+        return withStatus(tcpConnectStatus(attempt.connect));
     }
     platform::UniqueFd& socket = attempt.socket;
     const std::int64_t start = attempt.startMs;

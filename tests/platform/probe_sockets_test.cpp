@@ -9,6 +9,9 @@
 #include <sys/time.h>
 
 #include "platform/probe_sockets.h"
+#include "tests/support/ClosedTcpPort.h"
+#include "tests/support/NeverAcceptingListener.h"
+#include "tests/support/TcpTestListener.h"
 
 using namespace qv::platform;
 
@@ -29,6 +32,37 @@ TEST(ProbeSockets, ResolvesLiteralsWithThePort) {
     ASSERT_TRUE(resolveIPv4Endpoint("localhost", 53, SOCK_DGRAM, address));
     EXPECT_EQ(ntohs(address.sin_port), 53);
     EXPECT_FALSE(resolveIPv4Endpoint("::1", 80, SOCK_STREAM, address));
+}
+
+TEST(ProbeSockets, ConnectSaysHowAndWithWhichErrnoItFailed) {
+    auto connectTo = [](std::uint16_t port, int timeoutMs) {
+        sockaddr_in address{};
+        EXPECT_TRUE(resolveIPv4Endpoint("127.0.0.1", port, SOCK_STREAM, address));
+        UniqueFd socket = openSocket(SOCK_STREAM, IPPROTO_TCP);
+        EXPECT_TRUE(socket.isOpen());
+        return connectWithin(socket.get(), address, timeoutMs);
+    };
+    qv::test::TcpTestListener listener;
+    EXPECT_EQ(connectTo(listener.port(), 5000).outcome, ConnectOutcome::Connected);
+
+    qv::test::ClosedTcpPort closed;
+    const ConnectResult refused = connectTo(closed.port(), 5000);
+    EXPECT_NE(refused.outcome, ConnectOutcome::Connected);  // at once on loopback, or after the wait
+    EXPECT_EQ(refused.error, ECONNREFUSED);
+
+    qv::test::NeverAcceptingListener never;
+    const auto start = std::chrono::steady_clock::now();
+    const ConnectResult expired = connectTo(never.port(), 200);
+    EXPECT_EQ(expired.outcome, ConnectOutcome::FailedWaiting);
+    EXPECT_EQ(expired.error, EINPROGRESS);
+    EXPECT_GE(millisecondsSince(start), 199);
+
+    sockaddr_in broadcast{};
+    ASSERT_TRUE(resolveIPv4Endpoint("255.255.255.255", 80, SOCK_STREAM, broadcast));
+    UniqueFd socket = openSocket(SOCK_STREAM, IPPROTO_TCP);
+    const ConnectResult local = connectWithin(socket.get(), broadcast, 5000);
+    EXPECT_EQ(local.outcome, ConnectOutcome::FailedAtOnce);
+    EXPECT_EQ(local.error, ENETUNREACH);
 }
 
 TEST(ProbeSockets, TimeoutsAreTimevals) {
