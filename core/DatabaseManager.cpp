@@ -14,6 +14,9 @@
 #include "core/SqliteStatement.h"
 #include "core/SqliteTransaction.h"
 
+using qv::SqliteStatement;
+using qv::SqliteTransaction;
+
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
