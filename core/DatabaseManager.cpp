@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "core/KnownUdpService.h"
@@ -309,10 +310,34 @@ void bindRollUpColumns(SqliteStatement& statement, const ScanResult& result) {
     statement.bindInt64(13, result.scannedAt);
 }
 
+// A count column as a 32-bit count (a NULL sum reads as 0); nothing when its
+// value lies outside 0 .. INT32_MAX.
+std::optional<std::int32_t> readCount(const SqliteStatement& statement, int column) {
+    const std::int64_t value = statement.columnInt64(column);
+    if (value < 0 || value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
 struct Counts {
     std::int64_t total = 0;
     std::int64_t available = 0;
 };
+
+// a + b and a - b, field by field; nothing when a field leaves the 64-bit
+// range.
+std::optional<Counts> plus(const Counts& a, const Counts& b) {
+    Counts sum;
+    if (__builtin_add_overflow(a.total, b.total, &sum.total)) return std::nullopt;
+    if (__builtin_add_overflow(a.available, b.available, &sum.available)) return std::nullopt;
+    return sum;
+}
+
+std::optional<Counts> minus(const Counts& a, const Counts& b) {
+    Counts difference;
+    if (__builtin_sub_overflow(a.total, b.total, &difference.total)) return std::nullopt;
+    if (__builtin_sub_overflow(a.available, b.available, &difference.available)) return std::nullopt;
+    return difference;
+}
 
 // True when the statement compiled. Otherwise logs Error "<operation> prepare
 // statement failed: <SQLite's message>", and the caller gives its failed answer.
@@ -723,19 +748,27 @@ ServiceStats DatabaseManager::loadServiceStats(const std::string& hostname, cons
         statement.bindText(1, hostname);
         statement.bindText(2, svcName);
         if (!allTime) statement.bindInt64(3, since);
-        if (statement.step() == SQLITE_ROW) {
-            stats.total = statement.columnInt(0);
-            stats.available = statement.columnInt(1);
-            stats.timeouts = statement.columnInt(2);
-            stats.refused = statement.columnInt(3);
-            stats.errors = statement.columnInt(4);
-            stats.minLatencyMs = statement.columnIsNull(5) ? -1 : statement.columnInt64(5);
-            stats.avgLatencyMs = statement.columnIsNull(6) ? -1 : statement.columnInt64(6);
-            stats.maxLatencyMs = statement.columnIsNull(7) ? -1 : statement.columnInt64(7);
-            stats.lastAvailableAt = statement.columnIsNull(8) ? 0 : statement.columnInt64(8);
-            stats.lastScannedAt = statement.columnIsNull(9) ? 0 : statement.columnInt64(9);
-            stats.hasData = stats.total > 0;
+        if (statement.step() != SQLITE_ROW) return stats;
+        // The five counts are sums over the roll-ups. A file changed by other
+        // means can hold sums that no 32-bit count holds: such figures are no
+        // data, not numbers cut to their low bits.
+        std::int32_t counts[5] = {};
+        for (int column = 0; column < 5; ++column) {
+            const std::optional<std::int32_t> count = readCount(statement, column);
+            if (!count) return stats;
+            counts[column] = *count;
         }
+        stats.total = counts[0];
+        stats.available = counts[1];
+        stats.timeouts = counts[2];
+        stats.refused = counts[3];
+        stats.errors = counts[4];
+        stats.minLatencyMs = statement.columnIsNull(5) ? -1 : statement.columnInt64(5);
+        stats.avgLatencyMs = statement.columnIsNull(6) ? -1 : statement.columnInt64(6);
+        stats.maxLatencyMs = statement.columnIsNull(7) ? -1 : statement.columnInt64(7);
+        stats.lastAvailableAt = statement.columnIsNull(8) ? 0 : statement.columnInt64(8);
+        stats.lastScannedAt = statement.columnIsNull(9) ? 0 : statement.columnInt64(9);
+        stats.hasData = stats.total > 0;
     }
     if (stats.hasData) {
         // Without this statement the current status stays Error, unlogged.
@@ -755,20 +788,21 @@ double DatabaseManager::loadHostUptime(const std::string& hostname, std::int64_t
 
     // Runs one counting statement with the host name and the given 64-bit
     // bounds and reads its one row: (total, available), or a single count into
-    // total. False when it cannot be prepared.
+    // total. False when it cannot be prepared or gives no row (SQLite's sums
+    // fail rather than overflow).
     const auto count = [this, &hostname](const char* sql, std::initializer_list<std::int64_t> bounds, Counts& out) {
         SqliteStatement statement(connection, sql);
         if (!preparedOrLogged(connection, statement, "Load host uptime")) return false;
         statement.bindText(1, hostname);
         int index = 2;
         for (const std::int64_t bound : bounds) statement.bindInt64(index++, bound);
-        if (statement.step() == SQLITE_ROW) {
-            out.total = statement.columnInt64(0);
-            if (statement.columnCount() > 1) out.available = statement.columnInt64(1);
-        }
+        if (statement.step() != SQLITE_ROW) return false;
+        out.total = statement.columnInt64(0);
+        if (statement.columnCount() > 1) out.available = statement.columnInt64(1);
         return true;
     };
-    // All results and available ones of the host in [from, to).
+    // All results and available ones of the host in [from, to): two counts of
+    // history rows, which no file can make overflow.
     const auto countStretch = [&count](std::int64_t from, std::int64_t to, Counts& out) {
         Counts unavailable;
         if (!count(kUptimeStretchTotalSql, {from, to}, out)) return false;
@@ -797,15 +831,18 @@ double DatabaseManager::loadHostUptime(const std::string& hostname, std::int64_t
         const std::int64_t dayEnd = dayStart + kSecondsPerDay;
         Counts days;
         Counts stretch;
+        std::optional<Counts> combined;
         if (dayEnd - since <= since - dayStart) {
             if (!count(kUptimeDaysAfterSql, {firstDay}, days) || !countStretch(since, dayEnd, stretch)) return -1;
-            counts.total = days.total + stretch.total;
-            counts.available = days.available + stretch.available;
+            combined = plus(days, stretch);
         } else {
             if (!count(kUptimeDaysFromSql, {firstDay}, days) || !countStretch(dayStart, since, stretch)) return -1;
-            counts.total = days.total - stretch.total;
-            counts.available = days.available - stretch.available;
+            combined = minus(days, stretch);
         }
+        // Roll-up sums that cannot be combined (a file changed by other means)
+        // are no data.
+        if (!combined) return -1;
+        counts = *combined;
     }
     if (counts.total <= 0) return -1;
     const std::int64_t available = std::clamp<std::int64_t>(counts.available, 0, counts.total);
