@@ -60,7 +60,7 @@ bool Quorvantile::OnInit() {
     if (qv::platform::claimInstanceName(kInstanceName, instanceMutex) != qv::platform::InstanceClaim::Claimed) {
         showMessage(translator.translateWx("app.already_running"), translator.translateWx("dialog.warning"),
                     wxOK | wxICON_WARNING | wxCENTRE, nullptr);
-        instanceMutex.reset();
+        instanceMutex.close();
         return false;
     }
 
@@ -99,7 +99,7 @@ int Quorvantile::OnExit() {
     if (database) database->close();
     OPENSSL_cleanup();
     qv::platform::stopSocketLayer();
-    instanceMutex.reset();
+    instanceMutex.close();
     return wxApp::OnExit();
 }
 

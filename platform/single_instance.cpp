@@ -10,7 +10,7 @@
 namespace qv::platform {
 
 InstanceClaim claimInstanceName(const std::string& name, UniqueFd& holder) {
-    holder.reset();
+    holder.close();
     sockaddr_un address{};
     // The abstract namespace: a leading NUL byte, then the name, whose length
     // is given by the address length rather than by a terminator.

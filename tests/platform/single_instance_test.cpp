@@ -75,7 +75,7 @@ TEST(InstanceName, ClosingTheHolderFreesIt) {
     const std::string name = uniqueName("close");
     UniqueFd holder;
     ASSERT_EQ(claimInstanceName(name, holder), InstanceClaim::Claimed);
-    holder.reset();
+    holder.close();
     UniqueFd again;
     EXPECT_EQ(claimInstanceName(name, again), InstanceClaim::Claimed);
 }
@@ -115,7 +115,7 @@ TEST(InstanceName, AProgramStartedByTheHolderDoesNotKeepIt) {
         if (text == "sleep") break;
         ::usleep(10'000);
     }
-    holder.reset();
+    holder.close();
     UniqueFd again;
     EXPECT_EQ(claimInstanceName(name, again), InstanceClaim::Claimed);
     killAndReap(child);
