@@ -92,9 +92,16 @@ wxString utf8(const std::string& text) {
 // A static text showing text as it is: an ampersand in a host name or a
 // description is no mnemonic.
 wxStaticText* plainText(wxWindow* parent, const wxString& text = wxString()) {
-    auto* control = new wxStaticText(parent, wxID_ANY, wxString());
-    control->SetLabelText(text);
-    return control;
+    return new wxStaticText(parent, wxID_ANY, wxControl::EscapeMnemonics(text));
+}
+
+// The application's icons, decoded on first use and shared by every
+// statistics window of the process (each one would otherwise decode the
+// same pictures again while it opens). Never destroyed: it must outlive the
+// windows, which the toolkit may delete late.
+const wxIconBundle& appIcons() {
+    static const wxIconBundle* const icons = new wxIconBundle(getAppIcons());
+    return *icons;
 }
 
 }  // namespace
@@ -111,7 +118,7 @@ HostStatisticsWindow::HostStatisticsWindow(wxWindow* parent, const Target& targe
       cardsPanel(nullptr),
       rangeChoice(nullptr),
       desktop(desktop ? std::move(desktop) : systemDesktopServices()) {
-    SetIcons(getAppIcons());
+    SetIcons(appIcons());
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     SetMinSize(FromDIP(wxSize(500, 380)));
     Centre(wxBOTH);
@@ -248,7 +255,6 @@ void HostStatisticsWindow::loadData() {
     for (ServiceCard& card : cards) loadCard(card, since, now);
     if (cardsPanel) {
         cardsPanel->FitInside();
-        cardsPanel->Layout();
         cardsPanel->Thaw();
     }
 }

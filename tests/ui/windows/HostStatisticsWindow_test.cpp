@@ -513,12 +513,9 @@ TEST_F(HostStatisticsWindowTest, RangeWithoutDataShowsNoDataAndKeepsTheChart) {
     EXPECT_EQ(linesOf(http.recentList->GetValue()).size(), 3u);
 }
 
-// Texts that arrive after the window was built get room: no card text is
-// cut, and the cards do not overlap.
-TEST_F(HostStatisticsWindowTest, CardsMakeRoomForTheirTexts) {
-    saveWebHistory();
-    HostStatisticsWindow* window = open(makeTarget("web-01", {kHttp, kDns, kSsh}));
-    chooseRange(window, AllTime);
+// No card text is cut, and the cards follow one another without overlap
+// inside the scrolled area.
+void expectLaidOut(HostStatisticsWindow* window) {
     pumpEvents();
     int previousBottom = -1;
     for (const ServiceCard& c : window->serviceCards()) {
@@ -526,11 +523,26 @@ TEST_F(HostStatisticsWindowTest, CardsMakeRoomForTheirTexts) {
             EXPECT_GE(text->GetSize().x, text->GetBestSize().x) << text->GetLabelText();
             EXPECT_GE(text->GetSize().y, text->GetBestSize().y) << text->GetLabelText();
         }
-        const wxRect panel = c.statusText->GetParent()->GetRect();
-        EXPECT_GT(panel.GetTop(), previousBottom);
-        previousBottom = panel.GetBottom();
+        const wxWindow* panel = c.statusText->GetParent();
+        EXPECT_GE(panel->GetSize().y, panel->GetBestSize().y) << c.svcName;
+        const wxRect rect = panel->GetRect();
+        EXPECT_GT(rect.GetTop(), previousBottom) << c.svcName;
+        previousBottom = rect.GetBottom();
     }
     EXPECT_GE(window->cardsArea()->GetVirtualSize().y, previousBottom);
+}
+
+// Texts that arrive after the window was built, or go, get their room.
+TEST_F(HostStatisticsWindowTest, CardsMakeRoomForTheirTexts) {
+    saveWebHistory();
+    save("web-01", kSsh, {{5000, ProbeStatus::Available, 2}});
+    HostStatisticsWindow* window = open(makeTarget("web-01", {kHttp, kDns, kSsh}));
+    expectLaidOut(window);
+    for (const int position : {AllTime, LastHour, Last24Hours, LastHour, Last7Days}) {
+        SCOPED_TRACE("range " + std::to_string(position));
+        chooseRange(window, position);
+        expectLaidOut(window);
+    }
 }
 
 TEST_F(HostStatisticsWindowTest, WithoutDatabaseCardsKeepTheirInitialState) {
