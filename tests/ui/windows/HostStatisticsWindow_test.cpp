@@ -76,10 +76,19 @@ void collectTexts(wxWindow* window, std::vector<wxStaticText*>& out) {
     }
 }
 
-bool showsText(wxWindow* window, const wxString& label) {
+wxStaticText* findText(wxWindow* window, const wxString& label) {
     std::vector<wxStaticText*> texts;
     collectTexts(window, texts);
-    return std::any_of(texts.begin(), texts.end(), [&](wxStaticText* t) { return t->GetLabelText() == label; });
+    const auto found =
+        std::find_if(texts.begin(), texts.end(), [&](wxStaticText* t) { return t->GetLabelText() == label; });
+    return found == texts.end() ? nullptr : *found;
+}
+
+bool showsText(wxWindow* window, const wxString& label) { return findText(window, label) != nullptr; }
+
+bool isBold(wxWindow* window, const wxString& label) {
+    const wxStaticText* text = findText(window, label);
+    return text != nullptr && text->GetFont().GetWeight() == wxFONTWEIGHT_BOLD;
 }
 
 int distance(const wxColour& a, const wxColour& b) {
@@ -238,6 +247,11 @@ TEST_F(HostStatisticsWindowTest, FrameHostBoxCardsAndRangeChoice) {
     EXPECT_TRUE(showsText(window, "DNS (UDP:53)"));
     EXPECT_TRUE(showsText(window, "SSH (TCP:22)"));
     EXPECT_TRUE(showsText(window, "Time range:"));
+    EXPECT_TRUE(isBold(window, "Host: web-01"));
+    EXPECT_FALSE(isBold(window, "IP address: 192.0.2.7"));
+    EXPECT_TRUE(isBold(window, "HTTP (HTTP:80)"));
+    EXPECT_TRUE(isBold(window, "Recent checks"));
+    EXPECT_FALSE(isBold(window, "Time range:"));
 
     ASSERT_EQ(window->serviceCards().size(), 3u);
     EXPECT_EQ(card(window, 0).svcName, "HTTP");
@@ -353,6 +367,31 @@ TEST_F(HostStatisticsWindowTest, EveryRangeShowsItsFigures) {
         EXPECT_EQ(d.responseText->GetLabelText(), dns[position].response);
         EXPECT_EQ(d.breakdownText->GetLabelText(), dns[position].breakdown);
     }
+}
+
+// A range starts exactly its length before now: a probe at that second
+// counts, one a second earlier does not.
+TEST_F(HostStatisticsWindowTest, RangesStartTheirLengthBeforeNow) {
+    const struct {
+        Range range;
+        std::int64_t length;
+    } cases[] = {{LastHour, 3600}, {Last24Hours, 86400}, {Last7Days, 604800}};
+    std::vector<Service> services;
+    for (const auto& c : cases) {
+        services.emplace_back("len" + std::to_string(c.length), Protocol::TCP,
+                              static_cast<std::uint16_t>(c.range + 2000), false);
+        save("edges", services.back(),
+             {{c.length + 1, ProbeStatus::Timeout, -1}, {c.length, ProbeStatus::Available, 9}});
+    }
+    HostStatisticsWindow* window = open(makeTarget("edges", services));
+    for (std::size_t i = 0; i < 3; ++i) {
+        chooseRange(window, cases[i].range);
+        SCOPED_TRACE(cases[i].length);
+        EXPECT_EQ(card(window, i).uptimeText->GetLabelText(), "Uptime: 100.0% of 1 checks");
+    }
+    chooseRange(window, AllTime);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(card(window, i).uptimeText->GetLabelText(), "Uptime: 50.0% of 2 checks");
 }
 
 // The current status sets the bullet's colour; the bullet is drawn in it.
