@@ -202,9 +202,11 @@ void LogWindow::flushPendingLines() {
     for (const std::string& line : lines) combined += line;
     const wxString text = wxString::FromUTF8Unchecked(combined);
 
-    textCtrl->Freeze();
+    // One append of the whole text, without Freeze and Thaw: wxGTK freezes a
+    // multiline text control by detaching its buffer, and the thaw makes GTK
+    // lay out the whole text again, so each flush would cost more the longer
+    // the view grows. The view still scrolls to the appended end.
     textCtrl->AppendText(text);
-    textCtrl->Thaw();
 
     if (!loading.load() && !clearButton->IsEnabled()) clearButton->Enable();
 }
