@@ -3,8 +3,9 @@
 // real X server: the first read's last 200 lines, lines appended while it is
 // open, Clear (with the program's own file logger writing on), an empty and
 // a missing file, carriage returns, broken UTF-8, two viewers on one file, a
-// flood of lines, the spinner over the text, and closing while following or
-// during a long first read.
+// flood of lines (whole, and a bounded part of it per tick), the spinner
+// over the text, and closing while following or during a long first read.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/activityindicator.h>
+#include <wx/eventfilter.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -349,6 +352,38 @@ TEST_F(LogWindowTest, AFloodOfLinesArrivesWholeAndInOrder) {
     const std::string flood = numberedLines(1, 200000);
     append(path, flood);
     showsExactly(window, flood, 60s);
+}
+
+// Notes the length of a text area at every timer event, that is before
+// every flush of the viewer.
+class TickRecorder : public wxEventFilter {
+public:
+    explicit TickRecorder(wxTextCtrl* area) : area(area) { wxEvtHandler::AddFilter(this); }
+    ~TickRecorder() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_TIMER) lengths.push_back(area->GetLastPosition());
+        return Event_Skip;
+    }
+    wxTextCtrl* area;
+    std::vector<long> lengths;
+};
+
+TEST_F(LogWindowTest, EachTickShowsOnlyABoundedPartOfAFlood) {
+    const std::string path = freshPath("ticks");
+    qv::test::writeFile(path, "");
+    LogWindow* window = openLoaded(path);
+    const std::string flood = numberedLines(1, 100000);  // about 5.5 MB
+    TickRecorder ticks(text(window));
+    append(path, flood);
+    showsExactly(window, flood, 60s);
+    long largest = 0;
+    int growing = 0;
+    for (std::size_t i = 1; i < ticks.lengths.size(); ++i) {
+        largest = std::max(largest, ticks.lengths[i] - ticks.lengths[i - 1]);
+        if (ticks.lengths[i] > ticks.lengths[i - 1]) ++growing;
+    }
+    EXPECT_LE(largest, 512 * 1024) << "one tick showed too much at once";
+    EXPECT_GE(growing, 10);
 }
 
 TEST_F(LogWindowTest, TheSpinnerTurnsCentredOverTheTextDuringTheFirstRead) {
