@@ -143,7 +143,7 @@ TEST(ProbeSockets, ReceiveReportsAnErrorOfTheSocketAtOnce) {
     EXPECT_LT(millisecondsSince(start), 4000);
 }
 
-TEST(ProbeSockets, SocketHandleClosesOnceAndMoves) {
+TEST(ProbeSockets, AnOpenedSocketsOwnerClosesItOnceAndMoves) {
     UniqueFd first = openSocket(SOCK_STREAM, IPPROTO_TCP);
     ASSERT_TRUE(first.isOpen());
     const int fd = first.get();
