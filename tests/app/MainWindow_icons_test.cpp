@@ -13,6 +13,8 @@
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
 #include <wx/taskbar.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
@@ -310,6 +312,58 @@ TEST_F(MainWindowIconsTest, MinimisingWithHideToTrayOffKeepsTheWindow) {
     EXPECT_TRUE(frame.IsShown());
     EXPECT_EQ(MainWindowInspector::trayIcon(frame), nullptr);
     EXPECT_TRUE(qv::test::LogCapture::instance().messages(LogLevel::Warn).empty());
+}
+
+// Types keys, one per tick, into whatever has the keyboard (here the tray's
+// popup menu, which runs its own loop), until every key is typed.
+class KeyTyper : public wxTimer {
+public:
+    explicit KeyTyper(std::vector<int> keys) : keys(std::move(keys)) { Start(100); }
+    ~KeyTyper() override { Stop(); }
+    void Notify() override {
+        if (next >= keys.size()) return;
+        simulator.Char(keys[next++]);
+    }
+    bool done() const { return next >= keys.size(); }
+
+private:
+    wxUIActionSimulator simulator;
+    std::vector<int> keys;
+    std::size_t next = 0;
+};
+
+TEST_F(MainWindowIconsTest, ClickOnTheTrayIconOpensItsMenuWhoseRestoreShowsTheWindow) {
+    config->setHideToTray(true);
+    desktop->systemTray = true;
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+    iconize(frame);
+    ASSERT_FALSE(frame.IsShown());
+    wxTaskBarIcon* tray = MainWindowInspector::trayIcon(frame);
+    ASSERT_NE(tray, nullptr);
+
+    // GTK reports a right click on the tray icon as this click event. The
+    // menu's first item is "tray.restore".
+    KeyTyper typer({WXK_DOWN, WXK_RETURN});
+    wxTaskBarIconEvent click(wxEVT_TASKBAR_CLICK, tray);
+    tray->ProcessEvent(click);
+    EXPECT_TRUE(pumpUntil([&] { return frame.IsShown(); }));
+    EXPECT_TRUE(typer.done());
+    EXPECT_FALSE(frame.IsIconized());
+}
+
+TEST_F(MainWindowIconsTest, DoubleClickOnTheTrayIconShowsTheWindow) {
+    config->setHideToTray(true);
+    desktop->systemTray = true;
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+    iconize(frame);
+    ASSERT_FALSE(frame.IsShown());
+
+    wxTaskBarIconEvent doubleClick(wxEVT_TASKBAR_LEFT_DCLICK, MainWindowInspector::trayIcon(frame));
+    MainWindowInspector::trayIcon(frame)->ProcessEvent(doubleClick);
+    EXPECT_TRUE(frame.IsShown());
+    EXPECT_FALSE(frame.IsIconized());
 }
 
 TEST_F(MainWindowIconsTest, TrayExitEndsTheHiddenWindow) {
