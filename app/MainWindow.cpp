@@ -471,12 +471,22 @@ constexpr long kQuestionStyle = wxYES_NO | wxICON_QUESTION | wxCENTRE;
 constexpr long kErrorStyle = wxOK | wxICON_ERROR | wxCENTRE;
 constexpr long kInformationStyle = wxOK | wxICON_INFORMATION | wxCENTRE;
 
+// Texts from a file (names inside messages) are cut to this many characters
+// when shown: laying out a message box of a huge text would hold the GUI
+// thread for minutes.
+constexpr std::size_t kShownTextMax = 400;
+
+wxString shortened(const wxString& text) {
+    if (text.length() <= kShownTextMax) return text;
+    return text.Left(kShownTextMax) + wxString::FromUTF8("\u2026");
+}
+
 // An exception's message as UTF-8; bytes that are not UTF-8 are kept as they
 // are rather than losing the whole message.
 void showErrorText(const char* what) {
     wxString text = wxString::FromUTF8(what);
     if (text.empty()) text = wxString::From8BitData(what);
-    showMessage(text, tr("dialog.error"), kErrorStyle, nullptr);
+    showMessage(shortened(text), tr("dialog.error"), kErrorStyle, nullptr);
 }
 
 // The first host name that two of the targets share, or null. Two targets of
@@ -520,7 +530,8 @@ void MainWindow::onLoadConfig(wxCommandEvent&) {
         return;
     }
     if (const std::string* shared = firstSharedHostname(configuration.targets)) {
-        showMessage(qv::translateFormatWx("config.duplicate_host", *shared), tr("dialog.error"), kErrorStyle, nullptr);
+        const wxString host = shortened(wxString::FromUTF8(*shared));
+        showMessage(qv::translateFormatWx("config.duplicate_host", host), tr("dialog.error"), kErrorStyle, nullptr);
         return;
     }
 

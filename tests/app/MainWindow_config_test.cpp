@@ -506,4 +506,36 @@ TEST_F(MainWindowConfigTest, SavingThenLoadingGivesTheSameCatalogueAndTargetsInO
     EXPECT_EQ(hostnames(store.targets()), (std::vector<std::string>{"127.0.0.2", "127.0.0.3"}));
 }
 
+// Names from a file reach the messages; a huge one is shown cut short, since
+// laying out a message box of such a text would hold the window for minutes.
+TEST_F(MainWindowConfigTest, HugeNamesInMessagesAreShownCutShort) {
+    openWindow();
+    std::string name(200000, 'n');
+    for (std::size_t i = 50; i < name.size(); i += 60) name[i] = ' ';
+    const struct {
+        const char* label;
+        std::string text;
+        wxString expectedStart;
+    } cases[] = {
+        {"model message",
+         R"({"version": 1, "services": [{"name": ")" + name + R"(", "protocol": "TCP", "port": 0}]})",
+         "Service 'nnnn"},
+        {"shared host name",
+         R"({"version": 1, "targets": [{"hostname": ")" + name + R"("}, {"hostname": ")" + name + R"("}]})",
+         flat(qv::translateFormatWx("config.duplicate_host", std::string("nnnn"))).BeforeLast('\'')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        desktop->chosenFile = wxString::FromUTF8(writeConfiguration("long.json", c.text).string());
+        MessageBoxes boxes;
+        command(kIdLoadConfig);
+        ASSERT_EQ(boxes.seen().size(), 2u);
+        const wxString shown = flat(boxes.seen()[1].text);
+        EXPECT_TRUE(shown.StartsWith(c.expectedStart)) << shown.Left(80);
+        EXPECT_LT(shown.length(), 1000u);
+        EXPECT_TRUE(shown.Contains(wxString::FromUTF8("\u2026")));
+        EXPECT_EQ(hostnames(TargetStore::instance().targets()), std::vector<std::string>{"127.0.0.2"});
+    }
+}
+
 }  // namespace
