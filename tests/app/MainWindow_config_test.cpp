@@ -17,6 +17,7 @@
 #include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
@@ -36,6 +37,7 @@
 #include "tests/support/TcpTestListener.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/toolkit/ThemeManager.h"
+#include "ui/toolkit/wxBeveledPanel.h"
 #include "ui/toolkit/wxMessageDialogEx.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +50,7 @@ wxString tr(const char* key) { return Translator::instance().translateWx(key); }
 
 constexpr int kIdSaveConfig = 1000;
 constexpr int kIdLoadConfig = 1001;
+constexpr int kIdStartStop = 2007;
 
 // The message box wraps long lines; texts are compared with every line break
 // as a blank.
@@ -437,10 +440,12 @@ TEST_F(MainWindowConfigTest, AfterAnImportTheRealEngineProbesLoopbackHosts) {
     EXPECT_TRUE(latest[1].starts_with("::1|v6|"));
 }
 
-TEST_F(MainWindowConfigTest, ImportWhilePausedResumesMonitoring) {
+TEST_F(MainWindowConfigTest, ImportWhilePausedResumesMonitoringAndRemovesTheBanner) {
     openWindow();
-    engine().stop();
+    command(kIdStartStop);
     ASSERT_FALSE(engine().isRunning());
+    ASSERT_TRUE(MainWindowInspector::bannerPanel(*window)->IsShown());
+    const wxString pausedTitle = window->GetTitle();
     const fs::path path = writeConfiguration("loopback.json", kLoopbackFile);
     desktop->chosenFile = wxString::FromUTF8(path.string());
     MessageBoxes boxes;
@@ -448,6 +453,9 @@ TEST_F(MainWindowConfigTest, ImportWhilePausedResumesMonitoring) {
     ASSERT_EQ(boxes.seen().size(), 2u);
     EXPECT_EQ(boxes.seen()[1].caption, tr("dialog.information"));
     EXPECT_TRUE(engine().isRunning());
+    EXPECT_FALSE(MainWindowInspector::bannerPanel(*window)->IsShown());
+    EXPECT_NE(window->GetTitle(), pausedTitle);
+    EXPECT_EQ(window->GetToolBar()->GetToolShortHelp(kIdStartStop), tr("toolbar.stop_help"));
     EXPECT_TRUE(pumpUntil([&] { return !sensor->callsFor("127.0.0.1").empty(); }));
 }
 
@@ -467,7 +475,7 @@ TEST_F(MainWindowConfigTest, AFailingInsertRollsEverythingBack) {
 
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "running");
-        if (paused) engine().stop();
+        if (paused) command(kIdStartStop);
         MessageBoxes boxes;
         command(kIdLoadConfig);
         ASSERT_EQ(boxes.seen().size(), 2u);
@@ -478,6 +486,7 @@ TEST_F(MainWindowConfigTest, AFailingInsertRollsEverythingBack) {
         EXPECT_EQ(hostnames(TargetStore::instance().targets()), std::vector<std::string>{"127.0.0.2"});
         EXPECT_EQ(serviceNames(TargetStore::instance().services()), std::vector<std::string>{"Old service"});
         EXPECT_EQ(engine().isRunning(), !paused) << "the engine is back in the state it was in";
+        EXPECT_EQ(MainWindowInspector::bannerPanel(*window)->IsShown(), paused);
     }
 }
 
