@@ -4,6 +4,9 @@
 // for the tests in tests/app.
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -11,6 +14,7 @@
 
 class wxCellView;
 class wxCellViewDefaultDataSource;
+class wxNotificationMessage;
 
 struct MainWindowInspector {
     static ScanScheduler& scheduler(MainWindow& window) { return *window.scheduler; }
@@ -19,4 +23,19 @@ struct MainWindowInspector {
     static std::vector<std::int32_t>& rowTargets(MainWindow& window) { return window.rowTargets; }
     static bool scanning(const MainWindow& window) { return window.scanning; }
     static const wxDateTime& lastScanCompleted(const MainWindow& window) { return window.lastScanCompleted; }
+
+    // The grid, scan results and alarms.
+    static bool uptimeColumnShown(const MainWindow& window) { return window.uptimeColumnShown; }
+    static std::map<std::string, double>& uptimeByHost(MainWindow& window) { return window.uptimeByHost; }
+    static std::int64_t lastUptimeReload(const MainWindow& window) { return window.lastUptimeReload; }
+    static std::int32_t sortColumn(const MainWindow& window) { return window.sortColumn; }
+    static std::int32_t sortOrder(const MainWindow& window) { return window.sortOrder; }
+    static std::map<MainWindow::CellKey, ScanResult>& latestResults(MainWindow& window) {
+        return window.latestResults;
+    }
+    static std::map<MainWindow::CellKey, std::int64_t>& firstTimeoutAt(MainWindow& window) {
+        return window.firstTimeoutAt;
+    }
+    static std::set<MainWindow::CellKey>& alarmedCells(MainWindow& window) { return window.alarmedCells; }
+    static wxNotificationMessage* notification(MainWindow& window) { return window.notification.get(); }
 };
