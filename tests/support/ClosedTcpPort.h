@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/SocketHandle.h"
+#include "platform/UniqueFd.h"
 
 namespace qv::test {
 
@@ -16,7 +16,7 @@ public:
     std::uint16_t port() const { return reservedPort; }
 
 private:
-    platform::SocketHandle reservedSocket;
+    platform::UniqueFd reservedSocket;
     std::uint16_t reservedPort = 0;
 };
 

@@ -66,7 +66,7 @@ private:
 
 HttpTestServer::HttpTestServer(ReplyScript script, const std::string& address)
     : script(std::move(script)),
-      acceptor([this](platform::SocketHandle connection, const StopSignal& stop) { serve(std::move(connection), stop); },
+      acceptor([this](platform::UniqueFd connection, const StopSignal& stop) { serve(std::move(connection), stop); },
                LoopbackAcceptor::Dispatch::ThreadPerConnection, address) {}
 
 std::vector<std::string> HttpTestServer::requests() const {
@@ -79,8 +79,8 @@ std::size_t HttpTestServer::finishedConnections() const {
     return finishedCount;
 }
 
-void HttpTestServer::serve(platform::SocketHandle connection, const StopSignal& stop) {
-    PlainChannel channel(connection.fd(), stop);
+void HttpTestServer::serve(platform::UniqueFd connection, const StopSignal& stop) {
+    PlainChannel channel(connection.get(), stop);
     {
         std::lock_guard<std::mutex> lock(mutex);
         requestLog.push_back(channel.request());

@@ -98,7 +98,7 @@ SSL_CTX* newServerContext(const TestCertificate& certificate) {
 HttpsTestServer::HttpsTestServer(const TestCertificate& certificate, ReplyScript script, const std::string& address)
     : serverContext(newServerContext(certificate)),
       script(std::move(script)),
-      acceptor([this](platform::SocketHandle connection, const StopSignal& stop) { serve(std::move(connection), stop); },
+      acceptor([this](platform::UniqueFd connection, const StopSignal& stop) { serve(std::move(connection), stop); },
                LoopbackAcceptor::Dispatch::ThreadPerConnection, address) {}
 
 HttpsTestServer::~HttpsTestServer() {
@@ -121,9 +121,9 @@ std::size_t HttpsTestServer::failedHandshakes() const {
     return failedHandshakeCount;
 }
 
-void HttpsTestServer::serve(platform::SocketHandle connection, const StopSignal& stop) {
+void HttpsTestServer::serve(platform::UniqueFd connection, const StopSignal& stop) {
     blockSigpipeOnThisThread();
-    const int fd = connection.fd();
+    const int fd = connection.get();
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
     SSL* ssl = SSL_new(serverContext);
     SSL_set_fd(ssl, fd);

@@ -13,17 +13,17 @@ LoopbackAcceptor::LoopbackAcceptor(Handler handler, Dispatch dispatch, const std
                                    std::uint16_t port, int acceptThreads)
     : handler(std::move(handler)), dispatch(dispatch) {
     // Non-blocking, so that accept threads that lose a race go back to poll.
-    listener = platform::SocketHandle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    listener = platform::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     const int on = 1;
-    ::setsockopt(listener.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
     socklen_t length = sizeof local;
-    if (::bind(listener.fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::listen(listener.fd(), SOMAXCONN) != 0 ||
-        ::getsockname(listener.fd(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::listen(listener.get(), SOMAXCONN) != 0 ||
+        ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         throw std::runtime_error("cannot listen on " + address);
     }
     boundPort = ntohs(local.sin_port);
@@ -46,14 +46,14 @@ void LoopbackAcceptor::stop() {
 }
 
 void LoopbackAcceptor::acceptLoop() {
-    pollfd entries[2] = {{listener.fd(), POLLIN, 0}, {stopSignal.fd(), POLLIN, 0}};
+    pollfd entries[2] = {{listener.get(), POLLIN, 0}, {stopSignal.fd(), POLLIN, 0}};
     for (;;) {
         if (::poll(entries, 2, -1) < 0) continue;
         if (entries[1].revents != 0) return;
-        const int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         ++acceptedConnections;
-        platform::SocketHandle connection(fd);
+        platform::UniqueFd connection(fd);
         if (dispatch == Dispatch::OnAcceptThread) {
             handler(std::move(connection), stopSignal);
         } else {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/SocketHandle.h"
+#include "platform/UniqueFd.h"
 
 namespace qv::test {
 
@@ -17,8 +17,8 @@ public:
     std::uint16_t port() const { return listeningPort; }
 
 private:
-    platform::SocketHandle listener;
-    platform::SocketHandle filler;
+    platform::UniqueFd listener;
+    platform::UniqueFd filler;
     std::uint16_t listeningPort = 0;
 };
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/SocketHandle.h"
+#include "platform/UniqueFd.h"
 #include "tests/support/StopSignal.h"
 
 namespace qv::test {
@@ -32,7 +32,7 @@ private:
     void serve();
 
     std::optional<std::string> reply;
-    platform::SocketHandle udpSocket;
+    platform::UniqueFd udpSocket;
     std::uint16_t boundPort = 0;
     StopSignal stopSignal;
     mutable std::mutex mutex;
