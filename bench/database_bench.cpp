@@ -381,8 +381,9 @@ int main(int argc, char** argv) {
         return false;
     };
     std::printf("cache folder %s\n", cacheFolder().c_str());
-    const fs::path history10m = historyFile("history-10m", kTicks10M);
-    const fs::path history20m = historyFile("history-20m", kTicks20M);
+    // The big files are built (once) only when a part that reads them runs.
+    const auto history10m = [] { return historyFile("history-10m", kTicks10M); };
+    const auto history20m = [] { return historyFile("history-20m", kTicks20M); };
 
     if (wanted("saves")) {
         const fs::path empty = cacheFolder() / "empty.db";
@@ -391,12 +392,12 @@ int main(int argc, char** argv) {
         removeDatabase(empty);
     }
     if (wanted("saves")) {
-        const fs::path copy = workingCopy(history10m, "saves-10m");
+        const fs::path copy = workingCopy(history10m(), "saves-10m");
         benchSaves("10-million-row file", copy, kHistoryStart + kTicks10M * kPeriodSeconds);
         removeDatabase(copy);
     }
-    if (wanted("startup")) benchStartUp(history10m);
+    if (wanted("startup")) benchStartUp(history10m());
     if (wanted("targets")) benchLoadTargets();
-    if (wanted("reads")) benchReads(history20m, kTicks20M);
+    if (wanted("reads")) benchReads(history20m(), kTicks20M);
     return 0;
 }
