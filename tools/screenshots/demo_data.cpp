@@ -20,12 +20,12 @@ struct DemoHost {
 };
 
 const std::vector<DemoHost> kHosts = {
-    {"127.0.0.1", "Web server", "Office", {"ICMP Ping", "HTTP", "HTTPS", "SSH"}, 2},
-    {"127.0.0.2", "Mail server", "Office", {"ICMP Ping", "SMTP", "POP3"}, 5},
-    {"127.0.0.3", "File server", "Office", {"ICMP Ping", "SSH", "FTP"}, 3},
-    {"127.0.0.4", "Lab router", "Lab", {"ICMP Ping", "HTTP Probe"}, 9},
+    {"127.0.0.1", "Web server", "Office", {"ICMP Ping", "HTTP", "HTTPS"}, 2},
+    {"127.0.0.2", "Mail server", "Office", {"ICMP Ping", "HTTPS", "SSH"}, 5},
+    {"127.0.0.3", "File server", "Office", {"ICMP Ping", "SSH"}, 3},
+    {"127.0.0.4", "Lab router", "Lab", {"ICMP Ping", "HTTP"}, 9},
     {"127.0.0.5", "Build machine", "Lab", {"ICMP Ping", "SSH"}, 4},
-    {"127.0.0.6", "Backup box", "", {"ICMP Ping", "HTTPS Probe"}, 12},
+    {"127.0.0.6", "Backup box", "", {"ICMP Ping", "HTTPS"}, 12},
 };
 
 // The host that stopped answering an hour ago, and the one that refuses.

@@ -24,7 +24,6 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
-#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
@@ -87,6 +86,9 @@ public:
         // to standard error.
         wxSetAssertHandler(printAssert);
         delete wxLog::SetActiveTarget(new wxLogStderr);
+        // The toolkit's debug lines (a notification that cannot be hidden
+        // without a session bus) are not news here.
+        wxLog::SetLogLevel(wxLOG_Info);
         wxInitAllImageHandlers();
         return true;
     }
@@ -152,6 +154,8 @@ MainWindow* openMainWindow(Session& session) {
     seams.probeWorkers = 2;
     auto* window = new MainWindow(tr("app.window_title"), session.themes, session.config, session.database,
                                   session.desktop, seams);
+    // The rows and columns of the stored targets, as at the program's start.
+    window->refreshGrid(true);
     qv::test::showAndWait(window, kWindowTimeout);
     if (!waitUntil([&] { return sensor->answered() >= session.probeCount; }, kWindowTimeout)) {
         std::fprintf(stderr, "qv_screenshots: the first scan did not end in time\n");
@@ -205,15 +209,6 @@ void dialogs(Session& session, MainWindow* parent) {
     });
 }
 
-// The pointer goes to the screen's far corner, away from every window, so
-// that no picture shows a tool tip or a hovered control.
-void movePointerAway() {
-    const wxPoint corner(wxGetDisplaySize().x - 1, wxGetDisplaySize().y - 1);
-    wxUIActionSimulator simulator;
-    simulator.MouseMove(corner);
-    waitUntil([&] { return wxGetMousePosition() == corner; }, kWindowTimeout);
-}
-
 // Opened before any main window scans, so that it shows the made-up history
 // alone.
 void statisticsWindow(Session& session) {
@@ -251,10 +246,12 @@ int takePictures(const fs::path& output) {
     }
     session.config = std::make_shared<AppConfig>();
     session.config->load();
+    // The uptime column over the last 24 hours, so that the grid shows it.
+    session.config->setUptimeMode(1);
     session.themes = std::make_shared<ThemeManager>();
     if (!openDatabase(session)) return 1;
 
-    movePointerAway();
+    if (!qv::screenshots::parkPointer()) std::fprintf(stderr, "qv_screenshots: the pointer did not move away\n");
     statisticsWindow(session);
     mainWindowInEachTheme(session);
 

@@ -7,7 +7,9 @@
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <wx/gdicmn.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "tests/support/GuiTest.h"
 
@@ -94,6 +96,19 @@ wxImage captureOnScreen(wxTopLevelWindow* window) {
     }
     XDestroyImage(pixels);
     return image;
+}
+
+bool parkPointer() {
+    GdkDisplay* gdkDisplay = gdk_display_get_default();
+    if (gdkDisplay == nullptr || !GDK_IS_X11_DISPLAY(gdkDisplay)) return false;
+    Display* display = gdk_x11_display_get_xdisplay(gdkDisplay);
+    const ::Window root = DefaultRootWindow(display);
+    XWindowAttributes screen;
+    XGetWindowAttributes(display, root, &screen);
+    const wxPoint corner(screen.width - 1, screen.height - 1);
+    XWarpPointer(display, None, root, 0, 0, 0, 0, corner.x, corner.y);
+    XSync(display, False);
+    return waitUntil([&] { return wxGetMousePosition() == corner; }, std::chrono::seconds(5));
 }
 
 void letPaint(std::chrono::milliseconds time) {

@@ -16,6 +16,11 @@ namespace qv::screenshots {
 // over the window shows too: capture the window on top.
 wxImage captureOnScreen(wxTopLevelWindow* window);
 
+// Moves the pointer to the screen's bottom right corner, away from every
+// window, so that no picture shows a tool tip or a hovered control; true
+// once the toolkit sees it there.
+bool parkPointer();
+
 // Runs the event loop for the given time, so that a window shown a moment
 // ago lays itself out and paints; never longer. Not from inside an event
 // handler.
