@@ -167,6 +167,7 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"target.add_from_catalogue", {}},
         {"target.alarm_mode", {}},
         {"target.description_hint", {}},
+        {"target.duplicate_hostname", {kText}},  // host name
         {"target.enabled", {}},
         {"target.group", {}},
         {"target.group_hint", {}},
