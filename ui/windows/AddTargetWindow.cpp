@@ -124,12 +124,22 @@ void AddTargetWindow::build(wxWindow* parent) {
            wxWindow::FromDIP(isEdit ? kEditSize : kAddSize, parent), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
            "dialog");
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    SetMinSize(FromDIP(isEdit ? kEditMinSize : kAddMinSize));
-    Centre(wxBOTH);
 
     createControls();
     populateCatalogue();
     if (isEdit) fillFromTarget();
+
+    // A font larger than these sizes were made for (GTK's default font is)
+    // may need more room than they give: the dialog then grows to fit its
+    // content rather than squeeze controls below their own minimum.
+    const wxSize content = ClientToWindowSize(GetSizer()->GetMinSize());
+    wxSize minimum = FromDIP(isEdit ? kEditMinSize : kAddMinSize);
+    minimum.IncTo(content);
+    SetMinSize(minimum);
+    wxSize initial = GetSize();
+    initial.IncTo(minimum);
+    SetSize(initial);
+    Centre(wxBOTH);
 }
 
 Theme* AddTargetWindow::currentTheme() const { return themes ? themes->currentTheme() : activeThemeOrSystem(); }
@@ -222,9 +232,11 @@ void AddTargetWindow::createControls() {
                                           wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     customPeriodRadio = new wxRadioButton(monitoringPanel, ID_CUSTOM_PERIOD, tr("target.scan_period_custom"));
     globalPeriodRadio->SetValue(true);
-    periodSpin = new wxSpinCtrl(monitoringPanel, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                wxSize(FromDIP(kPeriodSpinWidth), -1), wxSP_ARROW_KEYS, kMinScanPeriod,
-                                kMaxScanPeriod, kDefaultPeriod);
+    // GTK's spin button (an entry and two buttons) cannot be drawn narrower
+    // than its own minimum, which is wider than 70 with most themes.
+    periodSpin = new wxSpinCtrl(monitoringPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, kMinScanPeriod, kMaxScanPeriod, kDefaultPeriod);
+    periodSpin->SetInitialSize(wxSize(std::max(FromDIP(kPeriodSpinWidth), periodSpin->GetBestSize().x), -1));
     periodSpin->Disable();
     auto* alarmLabel = new wxStaticText(monitoringPanel, wxID_ANY, tr("target.alarm_mode"));
     alarmChoice = new wxChoice(monitoringPanel, wxID_ANY);

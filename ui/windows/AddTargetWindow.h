@@ -41,8 +41,9 @@ wxString catalogueEntryLabel(const Service& service);
 //
 // The catalogue and the groups offered are read from TargetStore::instance
 // without its lock when the dialog is built: only the GUI thread changes the
-// store, and nothing else can while the dialog is modal. GUI thread only;
-// lives on its opener's stack for one modal loop.
+// store, and nothing else can while the dialog is modal. Opens 520 x 700
+// DIPs in add mode and 520 x 740 in edit mode, wider where the fonts need
+// more room. GUI thread only; lives on its opener's stack for one modal loop.
 class AddTargetWindow : public wxDialog {
 public:
     // Control identifiers; all other controls use wxID_ANY.
