@@ -1,4 +1,5 @@
 # The set-up commands of a fresh Debian machine:
+#   make run       install what is missing, build the program, start it
 #   make test      install what is missing, build, run every test
 #   make bench     build and run the benchmarks
 #   make sanitize  the test suite under ASan+UBSan, and the engine under TSan
@@ -13,7 +14,7 @@ CTEST_ARGS = --output-on-failure -j $(JOBS) $(if $(LABEL),-L $(LABEL))
 # a display (the benchmarks of the controls) gets one from xvfb-run.
 XRUN = $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 
-.PHONY: all deps configure build test bench sanitize asan tsan clean
+.PHONY: all deps configure build run test bench sanitize asan tsan clean
 
 all: build
 
@@ -27,6 +28,20 @@ configure: deps $(BUILD)/build.ninja
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The program is a desktop program: without a display it says how to start
+# it on a virtual one instead of failing inside GTK.
+run: deps
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: there is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set)."; \
+	  echo "Quorvantile is a desktop program. Run 'make run' in a terminal of a desktop session,"; \
+	  echo "or start it on a virtual display, where it runs unseen:"; \
+	  echo "    xvfb-run -a -s \"-screen 0 1280x1024x24\" make run"; \
+	  exit 1; \
+	fi
+	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target quorvantile
+	$(BUILD)/app/quorvantile
 
 test: build
 	cd $(BUILD) && $(XRUN) ctest $(CTEST_ARGS)

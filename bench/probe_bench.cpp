@@ -3,23 +3,38 @@
 // Probe figures on loopback, each next to its peer measured in the same run:
 // - HTTP latency against curl's time_total, for a server that answers after
 //   a fixed 50 ms;
-// - TCP connect probes per second from 1 and 16 threads;
-// - an ICMP sweep of 1000 loopback addresses on 16 threads against fping.
+// - TCP connect probes per second from 1 and 16 threads (the listener's
+//   accept queue is shown to keep up by the kernel's own counters);
+// - an ICMP sweep of 1000 loopback addresses on 16 threads against fping;
+// - when the UDP, HTTP and TCP probes give up on a silent peer, against a
+//   bare poll() of the same timeout.
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <netinet/in.h>
 #include <numeric>
-#include <unistd.h>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/SensorPosix.h"
 #include "tests/support/HttpTestServer.h"
-#include "tests/support/TcpTestListener.h"
+#include "tests/support/NeverAcceptingListener.h"
+#include "tests/support/UdpTestResponder.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -95,12 +110,136 @@ void httpLatency(SensorPosix& sensor) {
     }
 }
 
+// The kernel's TCP counters that show a listener falling behind: a full
+// accept queue (ListenOverflows) and the SYNs sent again after one was
+// dropped (TCPSynRetrans, one second each). Machine-wide: other traffic
+// counts too.
+struct ListenCounters {
+    long long overflows = 0;
+    long long synRetransmits = 0;
+};
+
+ListenCounters readListenCounters() {
+    std::ifstream file("/proc/net/netstat");
+    std::string names;
+    std::string values;
+    ListenCounters counters;
+    while (std::getline(file, names) && std::getline(file, values)) {
+        if (names.rfind("TcpExt:", 0) != 0) continue;
+        std::istringstream nameWords(names);
+        std::istringstream valueWords(values);
+        std::string name;
+        std::string value;
+        while (nameWords >> name && valueWords >> value) {
+            if (name == "ListenOverflows") counters.overflows = std::atoll(value.c_str());
+            if (name == "TCPSynRetrans") counters.synRetransmits = std::atoll(value.c_str());
+        }
+    }
+    return counters;
+}
+
+// The benchmark's own loopback listener, built to keep up with many
+// connecting threads:
+// - several listening sockets share the port (SO_REUSEPORT), each with its
+//   own full-size accept queue and its own thread, so the kernel spreads
+//   the connections and no one socket's lock serialises every handshake;
+// - each thread takes every waiting connection at once (non-blocking
+//   accept until the queue is empty) and watches the accepted ones with
+//   epoll;
+// - a connection is closed only once the probe has closed its end, and
+//   then with a reset: neither side is left in TIME_WAIT, so the tens of
+//   thousands of connections of a run leave no entries behind that would
+//   slow down the choice of a source port or catch a later SYN.
+class BenchTcpListener {
+public:
+    explicit BenchTcpListener(int listenerCount) : stopEvent(::eventfd(0, EFD_CLOEXEC)) {
+        if (stopEvent < 0) throw std::runtime_error("cannot make an eventfd");
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < listenerCount; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0) throw std::runtime_error("cannot make a listening socket");
+            listeners.push_back(fd);
+            const int on = 1;
+            socklen_t length = sizeof local;
+            if (::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+                ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+                ::listen(fd, SOMAXCONN) != 0 ||
+                ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+                closeAll();
+                throw std::runtime_error("cannot listen on loopback");
+            }
+        }
+        listenPort = ntohs(local.sin_port);
+        for (int fd : listeners) threads.emplace_back([this, fd] { serve(fd); });
+    }
+
+    ~BenchTcpListener() {
+        const std::uint64_t one = 1;
+        if (::write(stopEvent, &one, sizeof one) != sizeof one) std::perror("stopping the listener");
+        for (auto& thread : threads) thread.join();
+        closeAll();
+    }
+
+    BenchTcpListener(const BenchTcpListener&) = delete;
+    BenchTcpListener& operator=(const BenchTcpListener&) = delete;
+
+    std::uint16_t port() const { return listenPort; }
+
+private:
+    void serve(int listener) {
+        const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+        epoll_event entry{};
+        entry.events = EPOLLIN;
+        entry.data.fd = listener;
+        ::epoll_ctl(poller, EPOLL_CTL_ADD, listener, &entry);
+        entry.data.fd = stopEvent;
+        ::epoll_ctl(poller, EPOLL_CTL_ADD, stopEvent, &entry);
+        epoll_event ready[256];
+        bool stopping = false;
+        while (!stopping) {
+            const int count = ::epoll_wait(poller, ready, 256, -1);
+            for (int i = 0; i < count; ++i) {
+                const int fd = ready[i].data.fd;
+                if (fd == stopEvent) {
+                    stopping = true;
+                } else if (fd == listener) {
+                    int connection;
+                    while ((connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+                        epoll_event watch{};
+                        watch.events = EPOLLRDHUP;
+                        watch.data.fd = connection;
+                        ::epoll_ctl(poller, EPOLL_CTL_ADD, connection, &watch);
+                    }
+                } else {
+                    const linger reset{1, 0};
+                    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                    ::close(fd);
+                }
+            }
+        }
+        // Connections whose probe never closed (none in a clean run) go with the process.
+        ::close(poller);
+    }
+
+    void closeAll() {
+        for (int fd : listeners) ::close(fd);
+        listeners.clear();
+        ::close(stopEvent);
+    }
+
+    int stopEvent;
+    std::vector<int> listeners;
+    std::uint16_t listenPort = 0;
+    std::vector<std::thread> threads;
+};
+
 void tcpRate(SensorPosix& sensor, int threadCount, int probesPerThread) {
-    // Enough accept threads that the listener's queue never overflows (a
-    // dropped SYN would cost its probe a one-second retransmission).
-    qv::test::TcpTestListener listener("127.0.0.1", 0, std::max(1, threadCount / 2));
+    BenchTcpListener listener(std::max(1, threadCount / 4));
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
+    const ListenCounters before = readListenCounters();
     const auto start = Clock::now();
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&] {
@@ -113,9 +252,12 @@ void tcpRate(SensorPosix& sensor, int threadCount, int probesPerThread) {
     }
     for (auto& thread : threads) thread.join();
     const double seconds = millisecondsSince(start) / 1000.0;
+    const ListenCounters after = readListenCounters();
     const int total = threadCount * probesPerThread;
-    std::printf("  %2d thread%s: %8.0f probes/s (%d probes in %.3f s, %d not Available)\n", threadCount,
-                threadCount == 1 ? " " : "s", total / seconds, total, seconds, failures.load());
+    std::printf("  %2d thread%s: %8.0f probes/s (%d probes in %.3f s, %d not Available; "
+                "machine-wide %lld listen overflows, %lld SYNs sent again)\n",
+                threadCount, threadCount == 1 ? " " : "s", total / seconds, total, seconds, failures.load(),
+                after.overflows - before.overflows, after.synRetransmits - before.synRetransmits);
 }
 
 std::vector<std::string> loopbackAddresses(int count) {
@@ -175,6 +317,56 @@ void icmpSweep(SensorPosix& sensor) {
                 peerWorst, addresses.size());
 }
 
+// How long after its start a probe of a silent peer gives up, for the
+// scheduler's 5000 ms, with several probes of each kind running at once.
+void timeoutEnds(SensorPosix& sensor) {
+    constexpr int kEach = 8;
+    qv::test::UdpTestResponder silentUdp(std::nullopt);
+    qv::test::HttpTestServer silentHttp(qv::test::replies::silent());
+    qv::test::NeverAcceptingListener never;
+    int idle[2];
+    if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, idle) != 0) return;
+    struct Kind {
+        const char* name;
+        std::function<void()> run;
+        std::vector<double> ends;
+    };
+    std::vector<Kind> kinds = {
+        {"UDP probe, silent port", [&] { sensor.probeUdp("127.0.0.1", silentUdp.port(), kTimeoutMs); }, {}},
+        {"HTTP probe, silent server", [&] { sensor.probeHttp("127.0.0.1", silentHttp.port(), 200, kTimeoutMs); }, {}},
+        {"TCP probe, no accept", [&] { sensor.probeTcp("127.0.0.1", never.port(), kTimeoutMs); }, {}},
+        {"peer: poll() of an idle socket",
+         [&] {
+             pollfd entry{idle[0], POLLIN, 0};
+             ::poll(&entry, 1, kTimeoutMs);
+         },
+         {}},
+    };
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    for (Kind& kind : kinds) {
+        for (int i = 0; i < kEach; ++i) {
+            threads.emplace_back([&] {
+                const auto start = Clock::now();
+                kind.run();
+                const double elapsed = millisecondsSince(start);
+                std::lock_guard lock(mutex);
+                kind.ends.push_back(elapsed);
+            });
+        }
+    }
+    for (auto& thread : threads) thread.join();
+    ::close(idle[0]);
+    ::close(idle[1]);
+    std::printf("Timeouts of %d ms against silent peers, %d of each kind at once (end after the start):\n", kTimeoutMs,
+                kEach);
+    for (const Kind& kind : kinds) {
+        const auto [low, high] = std::minmax_element(kind.ends.begin(), kind.ends.end());
+        std::printf("  %-32s median %7.1f ms [%7.1f - %7.1f], median overshoot %+.1f ms\n", kind.name,
+                    median(kind.ends), *low, *high, median(kind.ends) - kTimeoutMs);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -184,5 +376,6 @@ int main() {
     tcpRate(sensor, 1, 20000);
     tcpRate(sensor, 16, 2000);
     icmpSweep(sensor);
+    timeoutEnds(sensor);
     return 0;
 }

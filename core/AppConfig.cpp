@@ -1,11 +1,10 @@
 #include "core/AppConfig.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
+#include <filesystem>
 #include <limits>
+#include <string_view>
 #include <system_error>
-#include <unistd.h>
 
 #include <wx/convauto.h>
 #include <wx/debug.h>
@@ -14,7 +13,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "platform/UniqueFd.h"
+#include "core/Logger.h"
+#include "platform/file_io.h"
 #include "platform/user_folders.h"
 
 namespace {
@@ -56,33 +56,6 @@ std::int32_t readInt(const wxFileConfig& file, const wxString& key, std::int32_t
 // message box in the GUI) for a value other than 0 or 1.
 bool readBool(const wxFileConfig& file, const wxString& key, bool defaultValue) {
     return readInt(file, key, defaultValue ? 1 : 0) != 0;
-}
-
-// Writes data to a new file beside path and renames it over path, so that
-// path always holds either the old or the complete new text.
-bool replaceFile(const wxString& path, const void* data, std::size_t size) {
-    const std::string target(path.fn_str());
-    std::string temporary = target + ".XXXXXX";
-    qv::platform::UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file) return false;
-    const char* next = static_cast<const char*>(data);
-    std::size_t left = size;
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t written = ::write(file.get(), next, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            ok = false;
-        } else {
-            next += written;
-            left -= static_cast<std::size_t>(written);
-        }
-    }
-    ok = ok && ::fsync(file.get()) == 0;
-    ok = ::close(file.release()) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -134,9 +107,18 @@ bool AppConfig::save() {
     file.Write("/General/ShowGroups", showGroups_);
 
     wxMemoryOutputStream text;
-    if (file.Save(text, wxConvAuto())) {
-        const wxStreamBuffer* buffer = text.GetOutputStreamBuffer();
-        replaceFile(path_, buffer->GetBufferStart(), buffer->GetIntPosition());
+    if (!file.Save(text, wxConvAuto())) {
+        globalLogger.log(LogLevel::Warn, "Settings could not be put into text for %s", path_.utf8_str().data());
+        return true;
+    }
+    const wxStreamBuffer* buffer = text.GetOutputStreamBuffer();
+    const std::string_view bytes(static_cast<const char*>(buffer->GetBufferStart()),
+                                 static_cast<std::size_t>(buffer->GetIntPosition()));
+    // A failure is logged, not reported: the setters' callers go on with
+    // the value in memory, and the old file stays as it was.
+    if (const std::error_code ec = qv::platform::replaceFile(std::string(path_.fn_str()), bytes)) {
+        globalLogger.log(LogLevel::Warn, "Settings could not be saved to %s: %s", path_.utf8_str().data(),
+                         ec.message().c_str());
     }
     return true;
 }

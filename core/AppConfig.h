@@ -12,8 +12,8 @@
 // the scan period (30..600 s), alarm mode (0..2) and uptime mode (0..3) are
 // clamped. Every setter stores its value and rewrites the whole file; the new
 // text replaces the old file in one rename, so a save that fails leaves the
-// previous file as it was. A failed save is not reported (setters return
-// true) and the value stays changed in memory.
+// previous file as it was. A failed save is logged as a warning but not
+// reported (setters return true), and the value stays changed in memory.
 //
 // Threads: the GUI thread makes every call, except getScanPeriod, which the
 // scan scheduler's thread may call at any time.

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <limits>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "core/KnownUdpService.h"
@@ -13,6 +14,9 @@
 #include "core/Logger.h"
 #include "core/SqliteStatement.h"
 #include "core/SqliteTransaction.h"
+
+using qv::SqliteStatement;
+using qv::SqliteTransaction;
 
 namespace {
 
@@ -150,7 +154,6 @@ const char* const kBackfillDailySql =
 const char* const kSaveTargetSql =
     "INSERT OR REPLACE INTO targets (hostname, ip_address, description, enabled, scan_period, alarm_mode, group_name) "
     "VALUES (?, ?, ?, ?, ?, ?, ?);";
-const char* const kDeleteTargetServicesSql = "DELETE FROM target_services WHERE hostname = ?;";
 const char* const kInsertTargetServiceSql =
     "INSERT INTO target_services (hostname, svc_name, protocol, port, http_expected_status) VALUES (?, ?, ?, ?, ?);";
 const char* const kRemoveTargetSql = "DELETE FROM targets WHERE hostname = ?;";
@@ -283,10 +286,74 @@ bool readResultColumns(const SqliteStatement& statement, ScanResult& result, con
     return true;
 }
 
+// Binds the thirteen parameters of the day's roll-up upsert for one result.
+void bindRollUpColumns(SqliteStatement& statement, const ScanResult& result) {
+    const bool available = result.status == ProbeStatus::Available;
+    const bool hasLatency = available && result.latencyMs >= 0;
+    statement.bindText(1, result.hostname);
+    statement.bindText(2, result.svcName);
+    statement.bindInt64(3, result.scannedAt / kSecondsPerDay);
+    statement.bindInt(4, available ? 1 : 0);
+    statement.bindInt(5, result.status == ProbeStatus::Timeout ? 1 : 0);
+    statement.bindInt(6, result.status == ProbeStatus::Refused ? 1 : 0);
+    statement.bindInt(7, result.status == ProbeStatus::Error ? 1 : 0);
+    if (hasLatency) {
+        statement.bindInt64(8, result.latencyMs);
+        statement.bindInt64(9, result.latencyMs);
+    } else {
+        statement.bindNull(8);
+        statement.bindNull(9);
+    }
+    statement.bindInt64(10, hasLatency ? result.latencyMs : 0);
+    statement.bindInt(11, hasLatency ? 1 : 0);
+    statement.bindInt64(12, available ? result.scannedAt : 0);
+    statement.bindInt64(13, result.scannedAt);
+}
+
+// A count column as a 32-bit count (a NULL sum reads as 0); nothing when its
+// value lies outside 0 .. INT32_MAX.
+std::optional<std::int32_t> readCount(const SqliteStatement& statement, int column) {
+    const std::int64_t value = statement.columnInt64(column);
+    if (value < 0 || value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
 struct Counts {
     std::int64_t total = 0;
     std::int64_t available = 0;
 };
+
+// a + b and a - b, field by field; nothing when a field leaves the 64-bit
+// range.
+std::optional<Counts> plus(const Counts& a, const Counts& b) {
+    Counts sum;
+    if (__builtin_add_overflow(a.total, b.total, &sum.total)) return std::nullopt;
+    if (__builtin_add_overflow(a.available, b.available, &sum.available)) return std::nullopt;
+    return sum;
+}
+
+std::optional<Counts> minus(const Counts& a, const Counts& b) {
+    Counts difference;
+    if (__builtin_sub_overflow(a.total, b.total, &difference.total)) return std::nullopt;
+    if (__builtin_sub_overflow(a.available, b.available, &difference.available)) return std::nullopt;
+    return difference;
+}
+
+// True when the statement compiled. Otherwise logs Error "<operation> prepare
+// statement failed: <SQLite's message>", and the caller gives its failed answer.
+bool preparedOrLogged(sqlite3* connection, const SqliteStatement& statement, const char* operation) {
+    if (statement.isPrepared()) return true;
+    globalLogger.log(LogLevel::Error, "%s prepare statement failed: %s", operation, sqlite3_errmsg(connection));
+    return false;
+}
+
+// Steps a writing statement once and finalizes it; true when it ran to the
+// end. SQLite's message for a failure is still there afterwards.
+bool runToCompletion(SqliteStatement& statement) {
+    const int rc = statement.step();
+    statement.finalize();
+    return rc == SQLITE_DONE;
+}
 
 }  // namespace
 
@@ -330,7 +397,9 @@ bool DatabaseManager::isOpen() const {
 bool DatabaseManager::initialize() {
     std::lock_guard lock(mutex);
     if (!connection) return false;
-    return createTables() && migrate();
+    if (!createTables()) return false;
+    migrate();
+    return true;
 }
 
 bool DatabaseManager::seedDefaultServices() {
@@ -348,6 +417,9 @@ bool DatabaseManager::seedDefaultServices() {
         makeHttpProbeService("HTTP Probe", 80, 200),
         makeHttpsProbeService("HTTPS Probe", 443, 200),
     };
+    // An insert leaves a stored pair as it is. One that fails leaves its entry
+    // out of the catalogue until the next start seeds it again; nothing here
+    // could do more about it.
     for (const Service& service : defaults) insertService(service);
     for (const KnownUdpService& known : knownUdpServices())
         insertService(Service(known.name, Protocol::UDP, known.port, true));
@@ -383,7 +455,7 @@ bool DatabaseManager::createTables() {
     return true;
 }
 
-bool DatabaseManager::migrate() {
+void DatabaseManager::migrate() {
     static constexpr char kExpectedFailure[] = "duplicate column name";
     for (const char* statement : kMigrations) {
         char* errMsg = nullptr;
@@ -395,10 +467,10 @@ bool DatabaseManager::migrate() {
         sqlite3_free(errMsg);
     }
     backfill();
-    return true;
 }
 
-bool DatabaseManager::backfill() {
+void DatabaseManager::backfill() {
+    // A failed backfill leaves its table empty, so the next start tries again.
     if (isTableEmpty("latest_scan_results") && !isTableEmpty("scan_results")) {
         globalLogger.log(LogLevel::Info, "Backfilling latest_scan_results from scan history...");
         if (!execute(kBackfillLatestSql))
@@ -409,7 +481,6 @@ bool DatabaseManager::backfill() {
         if (!execute(kBackfillDailySql))
             globalLogger.log(LogLevel::Error, "scan_daily backfill failed: %s", lastError().c_str());
     }
-    return true;
 }
 
 bool DatabaseManager::isTableEmpty(const char* table) {
@@ -425,36 +496,28 @@ bool DatabaseManager::saveTarget(const Target& target) {
     std::lock_guard lock(mutex);
     if (!connection) return false;
 
-    // A savepoint nests inside the one of updateTarget. Every early return
-    // below rolls the whole save back, so a failure after the old service rows
-    // were deleted loses nothing.
+    // A savepoint nests inside the one of updateTarget. Replacing a stored
+    // row deletes its service rows too (the foreign key cascades); every early
+    // return below rolls the whole save back, so a failure loses nothing.
     SqliteTransaction transaction(connection, "SAVEPOINT save_target;", "RELEASE save_target;",
                                   "ROLLBACK TO save_target; RELEASE save_target;");
     if (!transaction.isActive()) {
         globalLogger.log(LogLevel::Error, "Save target could not begin transaction: %s", sqlite3_errmsg(connection));
         return false;
     }
-    {
-        SqliteStatement statement(connection, kSaveTargetSql);
-        if (!statement.isPrepared()) {
-            globalLogger.log(LogLevel::Error, "Save target prepare statement failed: %s", sqlite3_errmsg(connection));
-            return false;
-        }
-        statement.bindText(1, target.hostname);
-        statement.bindText(2, target.ipAddress);
-        statement.bindText(3, target.description);
-        statement.bindInt(4, target.enabled ? 1 : 0);
-        statement.bindInt(5, target.scanPeriod);
-        statement.bindInt(6, target.alarmModeOverride);
-        statement.bindText(7, target.group);
-        const int rc = statement.step();
-        statement.finalize();
-        if (rc != SQLITE_DONE) {
-            globalLogger.log(LogLevel::Error, "Save target step execution failed: %s", sqlite3_errmsg(connection));
-            return false;
-        }
+    SqliteStatement statement(connection, kSaveTargetSql);
+    if (!preparedOrLogged(connection, statement, "Save target")) return false;
+    statement.bindText(1, target.hostname);
+    statement.bindText(2, target.ipAddress);
+    statement.bindText(3, target.description);
+    statement.bindInt(4, target.enabled ? 1 : 0);
+    statement.bindInt(5, target.scanPeriod);
+    statement.bindInt(6, target.alarmModeOverride);
+    statement.bindText(7, target.group);
+    if (!runToCompletion(statement)) {
+        globalLogger.log(LogLevel::Error, "Save target step execution failed: %s", sqlite3_errmsg(connection));
+        return false;
     }
-    deleteTargetServices(target.hostname);
     if (!insertTargetServices(target.hostname, target.services)) return false;
     if (!transaction.commit()) {
         globalLogger.log(LogLevel::Error, "Save target could not commit: %s", sqlite3_errmsg(connection));
@@ -475,7 +538,7 @@ bool DatabaseManager::updateTarget(const std::string& oldHostname, const Target&
                          sqlite3_errmsg(connection));
         return false;
     }
-    if (oldHostname != target.hostname) removeTarget(oldHostname);
+    if (oldHostname != target.hostname && !removeTarget(oldHostname)) return false;
     if (!saveTarget(target)) return false;
     if (!transaction.commit()) {
         globalLogger.log(LogLevel::Error, "Update target could not commit: %s", sqlite3_errmsg(connection));
@@ -488,12 +551,9 @@ bool DatabaseManager::removeTarget(const std::string& hostname) {
     std::lock_guard lock(mutex);
     if (!connection) return false;
     SqliteStatement statement(connection, kRemoveTargetSql);
-    if (!statement.isPrepared()) {
-        globalLogger.log(LogLevel::Error, "Remove target prepare statement failed: %s", sqlite3_errmsg(connection));
-        return false;
-    }
+    if (!preparedOrLogged(connection, statement, "Remove target")) return false;
     statement.bindText(1, hostname);
-    return statement.step() == SQLITE_DONE;
+    return runToCompletion(statement);
 }
 
 std::vector<Target> DatabaseManager::loadTargets() {
@@ -503,10 +563,7 @@ std::vector<Target> DatabaseManager::loadTargets() {
     std::vector<Target> targets;
     {
         SqliteStatement statement(connection, kLoadTargetsSql);
-        if (!statement.isPrepared()) {
-            globalLogger.log(LogLevel::Error, "Load targets prepare statement failed: %s", sqlite3_errmsg(connection));
-            return {};
-        }
+        if (!preparedOrLogged(connection, statement, "Load targets")) return {};
         while (statement.step() == SQLITE_ROW) {
             Target target;
             target.hostname = statement.columnText(0);
@@ -522,11 +579,7 @@ std::vector<Target> DatabaseManager::loadTargets() {
 
     for (Target& target : targets) {
         SqliteStatement statement(connection, kLoadTargetServicesSql);
-        if (!statement.isPrepared()) {
-            globalLogger.log(LogLevel::Error, "Load target services prepare statement failed: %s",
-                             sqlite3_errmsg(connection));
-            continue;
-        }
+        if (!preparedOrLogged(connection, statement, "Load target services")) continue;
         statement.bindText(1, target.hostname);
         while (statement.step() == SQLITE_ROW) {
             Protocol protocol = Protocol::ICMP;
@@ -549,7 +602,7 @@ bool DatabaseManager::insertService(const Service& service) {
     statement.bindInt(3, service.port);
     statement.bindInt(4, service.httpExpectedStatus);
     statement.bindInt(5, service.isDefault ? 1 : 0);
-    return statement.step() == SQLITE_DONE;
+    return runToCompletion(statement);
 }
 
 bool DatabaseManager::deleteService(const Service& service) {
@@ -559,7 +612,7 @@ bool DatabaseManager::deleteService(const Service& service) {
     if (!statement.isPrepared()) return false;
     statement.bindText(1, protocolToString(service.protocol));
     statement.bindInt(2, service.port);
-    return statement.step() == SQLITE_DONE;
+    return runToCompletion(statement);
 }
 
 std::vector<Service> DatabaseManager::loadServices() {
@@ -599,21 +652,12 @@ bool DatabaseManager::insertTargetServices(const std::string& hostname, const st
         statement.bindText(3, protocolToString(service.protocol));
         statement.bindInt(4, service.port);
         statement.bindInt(5, service.httpExpectedStatus);
-        const int rc = statement.step();
-        statement.finalize();
-        if (rc != SQLITE_DONE) {
+        if (!runToCompletion(statement)) {
             globalLogger.log(LogLevel::Error, "Save target services insert failed: %s", sqlite3_errmsg(connection));
             return false;
         }
     }
     return true;
-}
-
-bool DatabaseManager::deleteTargetServices(const std::string& hostname) {
-    SqliteStatement statement(connection, kDeleteTargetServicesSql);
-    if (!statement.isPrepared()) return false;
-    statement.bindText(1, hostname);
-    return statement.step() == SQLITE_DONE;
 }
 
 // ---- Scan results and statistics -------------------------------------------
@@ -630,8 +674,6 @@ bool DatabaseManager::saveScanResult(const ScanResult& result) {
     }
 
     const std::string protocol = protocolToString(result.protocol);
-    const bool available = result.status == ProbeStatus::Available;
-    const bool hasLatency = available && result.latencyMs >= 0;
 
     // SQLite's message is read before the rollback replaces it.
     const auto rollback = [this, &transaction](const char* step) {
@@ -640,47 +682,21 @@ bool DatabaseManager::saveScanResult(const ScanResult& result) {
         return false;
     };
 
-    {
-        SqliteStatement history(connection, kInsertHistorySql);
-        if (!history.isPrepared()) return rollback("history insert prepare");
-        bindResultColumns(history, result, protocol);
-        const int rc = history.step();
-        history.finalize();
-        if (rc != SQLITE_DONE) return rollback("history insert");
-    }
-    {
-        SqliteStatement latest(connection, kUpsertLatestSql);
-        if (!latest.isPrepared()) return rollback("latest upsert prepare");
-        bindResultColumns(latest, result, protocol);
-        const int rc = latest.step();
-        latest.finalize();
-        if (rc != SQLITE_DONE) return rollback("latest upsert");
-    }
-    {
-        SqliteStatement rollup(connection, kUpsertDailySql);
-        if (!rollup.isPrepared()) return rollback("rollup upsert prepare");
-        rollup.bindText(1, result.hostname);
-        rollup.bindText(2, result.svcName);
-        rollup.bindInt64(3, result.scannedAt / kSecondsPerDay);
-        rollup.bindInt(4, available ? 1 : 0);
-        rollup.bindInt(5, result.status == ProbeStatus::Timeout ? 1 : 0);
-        rollup.bindInt(6, result.status == ProbeStatus::Refused ? 1 : 0);
-        rollup.bindInt(7, result.status == ProbeStatus::Error ? 1 : 0);
-        if (hasLatency) {
-            rollup.bindInt64(8, result.latencyMs);
-            rollup.bindInt64(9, result.latencyMs);
-        } else {
-            rollup.bindNull(8);
-            rollup.bindNull(9);
-        }
-        rollup.bindInt64(10, hasLatency ? result.latencyMs : 0);
-        rollup.bindInt(11, hasLatency ? 1 : 0);
-        rollup.bindInt64(12, available ? result.scannedAt : 0);
-        rollup.bindInt64(13, result.scannedAt);
-        const int rc = rollup.step();
-        rollup.finalize();
-        if (rc != SQLITE_DONE) return rollback("rollup upsert");
-    }
+    SqliteStatement history(connection, kInsertHistorySql);
+    if (!history.isPrepared()) return rollback("history insert prepare");
+    bindResultColumns(history, result, protocol);
+    if (!runToCompletion(history)) return rollback("history insert");
+
+    SqliteStatement latest(connection, kUpsertLatestSql);
+    if (!latest.isPrepared()) return rollback("latest upsert prepare");
+    bindResultColumns(latest, result, protocol);
+    if (!runToCompletion(latest)) return rollback("latest upsert");
+
+    SqliteStatement rollup(connection, kUpsertDailySql);
+    if (!rollup.isPrepared()) return rollback("rollup upsert prepare");
+    bindRollUpColumns(rollup, result);
+    if (!runToCompletion(rollup)) return rollback("rollup upsert");
+
     if (!transaction.commit()) return rollback("commit");
     return true;
 }
@@ -689,11 +705,7 @@ std::vector<ScanResult> DatabaseManager::loadLatestScanResults() {
     std::lock_guard lock(mutex);
     if (!connection) return {};
     SqliteStatement statement(connection, kLoadLatestSql);
-    if (!statement.isPrepared()) {
-        globalLogger.log(LogLevel::Error, "Load latest scan results prepare statement failed: %s",
-                         sqlite3_errmsg(connection));
-        return {};
-    }
+    if (!preparedOrLogged(connection, statement, "Load latest scan results")) return {};
     std::vector<ScanResult> results;
     while (statement.step() == SQLITE_ROW) {
         ScanResult result;
@@ -709,11 +721,7 @@ std::vector<ScanResult> DatabaseManager::loadRecentScanResults(const std::string
     std::lock_guard lock(mutex);
     if (!connection) return {};
     SqliteStatement statement(connection, kLoadRecentSql);
-    if (!statement.isPrepared()) {
-        globalLogger.log(LogLevel::Error, "Load recent scan results prepare statement failed: %s",
-                         sqlite3_errmsg(connection));
-        return {};
-    }
+    if (!preparedOrLogged(connection, statement, "Load recent scan results")) return {};
     statement.bindText(1, hostname);
     statement.bindText(2, svcName);
     statement.bindInt(3, limit);
@@ -736,29 +744,34 @@ ServiceStats DatabaseManager::loadServiceStats(const std::string& hostname, cons
     const bool allTime = since <= 0;
     {
         SqliteStatement statement(connection, allTime ? kStatsAllTimeSql : kStatsWindowSql);
-        if (!statement.isPrepared()) {
-            globalLogger.log(LogLevel::Error, "Load service stats prepare statement failed: %s",
-                             sqlite3_errmsg(connection));
-            return stats;
-        }
+        if (!preparedOrLogged(connection, statement, "Load service stats")) return stats;
         statement.bindText(1, hostname);
         statement.bindText(2, svcName);
         if (!allTime) statement.bindInt64(3, since);
-        if (statement.step() == SQLITE_ROW) {
-            stats.total = statement.columnInt(0);
-            stats.available = statement.columnInt(1);
-            stats.timeouts = statement.columnInt(2);
-            stats.refused = statement.columnInt(3);
-            stats.errors = statement.columnInt(4);
-            stats.minLatencyMs = statement.columnIsNull(5) ? -1 : statement.columnInt64(5);
-            stats.avgLatencyMs = statement.columnIsNull(6) ? -1 : statement.columnInt64(6);
-            stats.maxLatencyMs = statement.columnIsNull(7) ? -1 : statement.columnInt64(7);
-            stats.lastAvailableAt = statement.columnIsNull(8) ? 0 : statement.columnInt64(8);
-            stats.lastScannedAt = statement.columnIsNull(9) ? 0 : statement.columnInt64(9);
-            stats.hasData = stats.total > 0;
+        if (statement.step() != SQLITE_ROW) return stats;
+        // The five counts are sums over the roll-ups. A file changed by other
+        // means can hold sums that no 32-bit count holds: such figures are no
+        // data, not numbers cut to their low bits.
+        std::int32_t counts[5] = {};
+        for (int column = 0; column < 5; ++column) {
+            const std::optional<std::int32_t> count = readCount(statement, column);
+            if (!count) return stats;
+            counts[column] = *count;
         }
+        stats.total = counts[0];
+        stats.available = counts[1];
+        stats.timeouts = counts[2];
+        stats.refused = counts[3];
+        stats.errors = counts[4];
+        stats.minLatencyMs = statement.columnIsNull(5) ? -1 : statement.columnInt64(5);
+        stats.avgLatencyMs = statement.columnIsNull(6) ? -1 : statement.columnInt64(6);
+        stats.maxLatencyMs = statement.columnIsNull(7) ? -1 : statement.columnInt64(7);
+        stats.lastAvailableAt = statement.columnIsNull(8) ? 0 : statement.columnInt64(8);
+        stats.lastScannedAt = statement.columnIsNull(9) ? 0 : statement.columnInt64(9);
+        stats.hasData = stats.total > 0;
     }
     if (stats.hasData) {
+        // Without this statement the current status stays Error, unlogged.
         SqliteStatement statement(connection, kCurrentStatusSql);
         if (statement.isPrepared()) {
             statement.bindText(1, hostname);
@@ -775,24 +788,21 @@ double DatabaseManager::loadHostUptime(const std::string& hostname, std::int64_t
 
     // Runs one counting statement with the host name and the given 64-bit
     // bounds and reads its one row: (total, available), or a single count into
-    // total. False when it cannot be prepared.
+    // total. False when it cannot be prepared or gives no row (SQLite's sums
+    // fail rather than overflow).
     const auto count = [this, &hostname](const char* sql, std::initializer_list<std::int64_t> bounds, Counts& out) {
         SqliteStatement statement(connection, sql);
-        if (!statement.isPrepared()) {
-            globalLogger.log(LogLevel::Error, "Load host uptime prepare statement failed: %s",
-                             sqlite3_errmsg(connection));
-            return false;
-        }
+        if (!preparedOrLogged(connection, statement, "Load host uptime")) return false;
         statement.bindText(1, hostname);
         int index = 2;
         for (const std::int64_t bound : bounds) statement.bindInt64(index++, bound);
-        if (statement.step() == SQLITE_ROW) {
-            out.total = statement.columnInt64(0);
-            if (statement.columnCount() > 1) out.available = statement.columnInt64(1);
-        }
+        if (statement.step() != SQLITE_ROW) return false;
+        out.total = statement.columnInt64(0);
+        if (statement.columnCount() > 1) out.available = statement.columnInt64(1);
         return true;
     };
-    // All results and available ones of the host in [from, to).
+    // All results and available ones of the host in [from, to): two counts of
+    // history rows, which no file can make overflow.
     const auto countStretch = [&count](std::int64_t from, std::int64_t to, Counts& out) {
         Counts unavailable;
         if (!count(kUptimeStretchTotalSql, {from, to}, out)) return false;
@@ -821,15 +831,18 @@ double DatabaseManager::loadHostUptime(const std::string& hostname, std::int64_t
         const std::int64_t dayEnd = dayStart + kSecondsPerDay;
         Counts days;
         Counts stretch;
+        std::optional<Counts> combined;
         if (dayEnd - since <= since - dayStart) {
             if (!count(kUptimeDaysAfterSql, {firstDay}, days) || !countStretch(since, dayEnd, stretch)) return -1;
-            counts.total = days.total + stretch.total;
-            counts.available = days.available + stretch.available;
+            combined = plus(days, stretch);
         } else {
             if (!count(kUptimeDaysFromSql, {firstDay}, days) || !countStretch(dayStart, since, stretch)) return -1;
-            counts.total = days.total - stretch.total;
-            counts.available = days.available - stretch.available;
+            combined = minus(days, stretch);
         }
+        // Roll-up sums that cannot be combined (a file changed by other means)
+        // are no data.
+        if (!combined) return -1;
+        counts = *combined;
     }
     if (counts.total <= 0) return -1;
     const std::int64_t available = std::clamp<std::int64_t>(counts.available, 0, counts.total);

@@ -71,11 +71,10 @@ private:
     bool execute(const std::string& sql);
     std::string lastError();
     bool createTables();
-    bool migrate();
-    bool backfill();
+    void migrate();
+    void backfill();
     bool isTableEmpty(const char* table);
     bool insertTargetServices(const std::string& hostname, const std::vector<Service>& services);
-    bool deleteTargetServices(const std::string& hostname);
 
     sqlite3* connection = nullptr;
     mutable std::recursive_mutex mutex;

@@ -1,10 +1,9 @@
 #include "core/FileLogger.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <sys/uio.h>
 
+#include "platform/file_io.h"
 #include "platform/owned_file.h"
 
 namespace {
@@ -40,7 +39,7 @@ void FileLogger::setPath(std::string path) {
 }
 
 void FileLogger::reopen() {
-    file_.reset();
+    file_.close();
     failed_ = true;
     if (path_.empty()) return;
     std::error_code ec;
@@ -55,26 +54,6 @@ void FileLogger::reopen() {
 void FileLogger::writeLine(const std::string& line) {
     if (failed_) return;
     char end = '\n';
-    iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&end, 1}};
-    iovec* next = parts;
-    int count = 2;
-    while (count > 0) {
-        const ssize_t written = ::writev(file_.get(), next, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            failed_ = true;
-            return;
-        }
-        // A short write (a full disk, a size limit) goes on with the rest.
-        auto left = static_cast<std::size_t>(written);
-        while (count > 0 && left >= next->iov_len) {
-            left -= next->iov_len;
-            ++next;
-            --count;
-        }
-        if (count > 0) {
-            next->iov_base = static_cast<char*>(next->iov_base) + left;
-            next->iov_len -= left;
-        }
-    }
+    const iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&end, 1}};
+    if (qv::platform::writeAll(file_.get(), parts)) failed_ = true;
 }

@@ -41,18 +41,18 @@ void Service::fromJson(const nlohmann::json& json) {
     // The port is tested as a wide number before it is narrowed to 16 bits.
     const nlohmann::json& portValue = json.at("port");
     std::int64_t wide = 0;
-    const bool representable = jsonToWideInteger(portValue, wide);
+    const bool representable = qv::jsonToWideInteger(portValue, wide);
     if (protocol == Protocol::ICMP) {
         if (!representable || wide != 0) throw std::runtime_error("ICMP service '" + name + "' must have port 0.");
     } else if (!representable || wide < 1 || wide > 65535) {
-        const std::string number = representable ? std::to_string(wide) : jsonNumberText(portValue);
+        const std::string number = representable ? std::to_string(wide) : qv::jsonNumberText(portValue);
         throw std::runtime_error("Service '" + name + "' has invalid port " + number + ".");
     }
     port = static_cast<std::uint16_t>(wide);
 
     isDefault = json.value("isDefault", false);
     const auto status = json.find("httpExpectedStatus");
-    httpExpectedStatus = status == json.end() ? 200 : jsonToInt32Saturated(*status);
+    httpExpectedStatus = status == json.end() ? 200 : qv::jsonToInt32Saturated(*status);
 }
 
 Service makeHttpProbeService(const std::string& name, std::uint16_t port, std::int32_t expectedStatus) {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+namespace qv {
+
 SqliteStatement::SqliteStatement(sqlite3* connection, const char* sql) {
     if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) != SQLITE_OK) {
         // SQLite sets the handle to null on failure already; finalizing a
@@ -53,3 +55,5 @@ bool SqliteStatement::columnIsNull(int column) const {
 }
 
 int SqliteStatement::columnCount() const { return sqlite3_column_count(statement); }
+
+}  // namespace qv

@@ -6,6 +6,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace qv {
+
 // One compiled SQLite statement that is finalized when the object goes out of
 // scope, on every path (early returns and exceptions included): a statement
 // left unfinalized would make sqlite3_close fail. Not copyable, not movable;
@@ -43,3 +45,5 @@ public:
 private:
     sqlite3_stmt* statement = nullptr;
 };
+
+}  // namespace qv

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+namespace qv {
+
 SqliteTransaction::SqliteTransaction(sqlite3* connection, const char* beginSql, const char* commitSql,
                                      const char* rollbackSql)
     : connection(connection), commitSql(commitSql), rollbackSql(rollbackSql) {
@@ -22,3 +24,5 @@ void SqliteTransaction::rollback() {
     active = false;
     sqlite3_exec(connection, rollbackSql.c_str(), nullptr, nullptr, nullptr);
 }
+
+}  // namespace qv

@@ -4,6 +4,8 @@
 
 struct sqlite3;
 
+namespace qv {
+
 // A transaction (or a savepoint, which nests) on one connection that is
 // rolled back when the object goes out of scope without a successful commit,
 // so an early return or an exception never leaves it open. The three texts
@@ -31,3 +33,5 @@ private:
     std::string rollbackSql;
     bool active = false;
 };
+
+}  // namespace qv

@@ -59,14 +59,14 @@ void Target::fromJson(const nlohmann::json& json) {
     if (const auto period = json.find("scanPeriod"); period != json.end()) {
         // A period beyond 32 bits is refused like a negative one rather than wrapped.
         std::int64_t wide = 0;
-        if (!jsonToWideInteger(*period, wide) || wide < 0 || wide > std::numeric_limits<std::int32_t>::max()) {
+        if (!qv::jsonToWideInteger(*period, wide) || wide < 0 || wide > std::numeric_limits<std::int32_t>::max()) {
             throw std::runtime_error("Target '" + hostname + "' has negative scanPeriod.");
         }
         scanPeriod = static_cast<std::int32_t>(wide);
     }
 
     const auto alarm = json.find("alarmModeOverride");
-    alarmModeOverride = alarm == json.end() ? -1 : jsonToInt32Saturated(*alarm);
+    alarmModeOverride = alarm == json.end() ? -1 : qv::jsonToInt32Saturated(*alarm);
 
     services.clear();
     if (const auto list = json.find("services"); list != json.end() && list->is_array()) {
@@ -85,7 +85,7 @@ void Target::fromJson(const nlohmann::json& json) {
             // A member that is not an object raises the library's own type error.
             if (!value.is_object()) (void)value.value("expectedStatus", -1);
             const auto status = value.find("expectedStatus");
-            entry.expectedStatus = status == value.end() ? -1 : jsonToInt32Saturated(*status);
+            entry.expectedStatus = status == value.end() ? -1 : qv::jsonToInt32Saturated(*status);
             httpProbeOverrides[name] = entry;
         }
     }

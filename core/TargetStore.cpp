@@ -12,70 +12,70 @@ TargetStore& TargetStore::instance() {
 
 void TargetStore::setDatabase(std::shared_ptr<DatabaseManager> database) {
     if (!database) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    database_ = std::move(database);
-    services_ = database_->loadServices();
-    targets_ = database_->loadTargets();
+    std::lock_guard<std::mutex> lock(mutex);
+    this->database = std::move(database);
+    serviceList = this->database->loadServices();
+    targetList = this->database->loadTargets();
 }
 
-const std::vector<Service>& TargetStore::services() const { return services_; }
+const std::vector<Service>& TargetStore::services() const { return serviceList; }
 
-const std::vector<Target>& TargetStore::targets() const { return targets_; }
+const std::vector<Target>& TargetStore::targets() const { return targetList; }
 
 void TargetStore::addService(const Service& service) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (std::find(services_.begin(), services_.end(), service) != services_.end()) return;
-    services_.push_back(service);
-    if (database_) database_->insertService(service);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (std::find(serviceList.begin(), serviceList.end(), service) != serviceList.end()) return;
+    serviceList.push_back(service);
+    if (database) database->insertService(service);
 }
 
 int TargetStore::indexOfService(const Service& service) const {
-    const auto it = std::find(services_.begin(), services_.end(), service);
-    return it == services_.end() ? -1 : static_cast<int>(it - services_.begin());
+    const auto it = std::find(serviceList.begin(), serviceList.end(), service);
+    return it == serviceList.end() ? -1 : static_cast<int>(it - serviceList.begin());
 }
 
 bool TargetStore::isDefaultService(std::size_t index) const {
-    return index < services_.size() && services_[index].isDefault;
+    return index < serviceList.size() && serviceList[index].isDefault;
 }
 
 void TargetStore::removeService(std::size_t index) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (index >= services_.size() || services_[index].isDefault) return;
-    if (database_) database_->deleteService(services_[index]);
-    services_.erase(services_.begin() + static_cast<std::ptrdiff_t>(index));
+    std::lock_guard<std::mutex> lock(mutex);
+    if (index >= serviceList.size() || serviceList[index].isDefault) return;
+    if (database) database->deleteService(serviceList[index]);
+    serviceList.erase(serviceList.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void TargetStore::addTarget(const Target& target) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    targets_.push_back(target);
-    if (database_) database_->saveTarget(target);
+    std::lock_guard<std::mutex> lock(mutex);
+    targetList.push_back(target);
+    if (database) database->saveTarget(target);
 }
 
 int TargetStore::indexOfTarget(const std::string& hostname) const {
-    const auto it = std::find_if(targets_.begin(), targets_.end(),
+    const auto it = std::find_if(targetList.begin(), targetList.end(),
                                  [&](const Target& target) { return target.hostname == hostname; });
-    return it == targets_.end() ? -1 : static_cast<int>(it - targets_.begin());
+    return it == targetList.end() ? -1 : static_cast<int>(it - targetList.begin());
 }
 
-const Target& TargetStore::targetAt(std::size_t index) const { return targets_.at(index); }
+const Target& TargetStore::targetAt(std::size_t index) const { return targetList.at(index); }
 
 void TargetStore::removeTarget(std::size_t index) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (index >= targets_.size()) return;
-    if (database_) database_->removeTarget(targets_[index].hostname);
-    targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(index));
+    std::lock_guard<std::mutex> lock(mutex);
+    if (index >= targetList.size()) return;
+    if (database) database->removeTarget(targetList[index].hostname);
+    targetList.erase(targetList.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void TargetStore::updateTarget(const Target& target) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = std::find_if(targets_.begin(), targets_.end(),
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = std::find_if(targetList.begin(), targetList.end(),
                                  [&](const Target& held) { return held.hostname == target.hostname; });
-    if (it != targets_.end()) *it = target;
+    if (it != targetList.end()) *it = target;
     // Under its own name: the database replaces that row, or creates it.
-    if (database_) database_->updateTarget(target.hostname, target);
+    if (database) database->updateTarget(target.hostname, target);
 }
 
 std::vector<Target> TargetStore::snapshotTargets() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return targets_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return targetList;
 }

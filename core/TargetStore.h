@@ -68,8 +68,8 @@ public:
     std::vector<Target> snapshotTargets() const;
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<Service> services_;
-    std::vector<Target> targets_;
-    std::shared_ptr<DatabaseManager> database_;
+    mutable std::mutex mutex;
+    std::vector<Service> serviceList;  // what services() hands out
+    std::vector<Target> targetList;    // what targets() hands out
+    std::shared_ptr<DatabaseManager> database;
 };

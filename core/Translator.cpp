@@ -79,8 +79,8 @@ Translator& Translator::instance() {
 }
 
 void Translator::loadLanguages(const fs::path& folder) {
-    languages_.clear();
-    translations_.clear();
+    languageList.clear();
+    translations.clear();
 
     std::error_code error;
     const bool exists = fs::exists(folder, error);
@@ -97,16 +97,16 @@ void Translator::loadLanguages(const fs::path& folder) {
         info.name = name != entries.end() ? name->second : info.code;
         info.fileName = file.filename().string();
 
-        const auto held = std::find_if(languages_.begin(), languages_.end(),
+        const auto held = std::find_if(languageList.begin(), languageList.end(),
                                        [&](const LanguageInfo& other) { return other.code == info.code; });
-        if (held != languages_.end()) {
+        if (held != languageList.end()) {
             *held = info;
         } else {
-            languages_.push_back(info);
+            languageList.push_back(info);
         }
-        translations_[info.code] = std::move(entries);
+        translations[info.code] = std::move(entries);
     }
-    std::sort(languages_.begin(), languages_.end(),
+    std::sort(languageList.begin(), languageList.end(),
               [](const LanguageInfo& a, const LanguageInfo& b) { return a.code < b.code; });
 }
 
@@ -130,16 +130,16 @@ bool Translator::parseLanguageFile(const fs::path& file, TextMap& entries) {
 }
 
 bool Translator::setLanguage(const std::string& code) {
-    if (translations_.find(code) == translations_.end()) return false;
-    currentLanguage_ = code;
+    if (translations.find(code) == translations.end()) return false;
+    currentCode = code;
     // A copy, so that a listener may replace itself while it runs.
-    if (const std::function<void()> listener = languageChanged_) listener();
+    if (const std::function<void()> listener = languageChanged) listener();
     return true;
 }
 
 std::string Translator::translate(const char* key) const {
-    if (const std::string* text = findText(currentLanguage_, key)) return *text;
-    if (currentLanguage_ != kEnglish) {
+    if (const std::string* text = findText(currentCode, key)) return *text;
+    if (currentCode != kEnglish) {
         if (const std::string* text = findText(kEnglish, key)) return *text;
     }
     return key;
@@ -150,17 +150,17 @@ wxString Translator::translateWx(const char* key) const {
     return wxString::FromUTF8(text.data(), text.size());
 }
 
-std::string Translator::currentLanguage() const { return currentLanguage_; }
+std::string Translator::currentLanguage() const { return currentCode; }
 
-const std::vector<LanguageInfo>& Translator::languages() const { return languages_; }
+const std::vector<LanguageInfo>& Translator::languages() const { return languageList; }
 
 void Translator::setLanguageChangedListener(std::function<void()> listener) {
-    languageChanged_ = std::move(listener);
+    languageChanged = std::move(listener);
 }
 
 const std::string* Translator::findText(const std::string& code, const char* key) const {
-    const auto language = translations_.find(code);
-    if (language == translations_.end()) return nullptr;
+    const auto language = translations.find(code);
+    if (language == translations.end()) return nullptr;
     const auto text = language->second.find(std::string_view(key));
     return text != language->second.end() ? &text->second : nullptr;
 }

@@ -65,8 +65,8 @@ public:
     const std::string* findText(const std::string& code, const char* key) const;
 
 private:
-    std::vector<LanguageInfo> languages_;
-    std::string currentLanguage_ = "en";
-    std::map<std::string, TextMap, std::less<>> translations_;
-    std::function<void()> languageChanged_;
+    std::vector<LanguageInfo> languageList;  // what languages() hands out
+    std::string currentCode = "en";          // what currentLanguage() answers
+    std::map<std::string, TextMap, std::less<>> translations;
+    std::function<void()> languageChanged;
 };

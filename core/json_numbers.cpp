@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace qv {
+
 bool jsonToWideInteger(const nlohmann::json& value, std::int64_t& out) {
     switch (value.type()) {
         case nlohmann::json::value_t::number_integer:
@@ -47,3 +49,5 @@ std::int32_t jsonToInt32Saturated(const nlohmann::json& value) {
 }
 
 std::string jsonNumberText(const nlohmann::json& value) { return value.dump(); }
+
+}  // namespace qv

@@ -11,6 +11,8 @@
 // value that is not a number at all; what differs is that nothing is ever
 // narrowed or converted out of range behind the caller's back.
 
+namespace qv {
+
 // A JSON number as a wide integer. A float that is not finite or lies beyond
 // 64 bits has no such value: the result is false and out is untouched.
 bool jsonToWideInteger(const nlohmann::json& value, std::int64_t& out);
@@ -21,3 +23,5 @@ std::int32_t jsonToInt32Saturated(const nlohmann::json& value);
 
 // The number as the JSON text shows it, for messages ("65616", "1e+300").
 std::string jsonNumberText(const nlohmann::json& value);
+
+}  // namespace qv

@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "platform/checksum.h"
+
 namespace {
 
 // Text lengths of the original platform (its buffers are a little larger
@@ -32,13 +34,22 @@ bool lookUp(const std::string& hostname, int family, AddressList& list) {
 
 }  // namespace
 
-bool resolveIPv4Address(const std::string& hostname, std::string& out) {
+bool resolveIPv4Address(const std::string& hostname, in_addr& out) {
     AddressList list;
-    if (!lookUp(hostname, AF_INET, list) || list.head->ai_family != AF_INET) return false;
+    if (!lookUp(hostname, AF_INET, list) || list.head->ai_family != AF_INET ||
+        list.head->ai_addrlen < sizeof(sockaddr_in)) {
+        return false;
+    }
+    out = reinterpret_cast<const sockaddr_in*>(list.head->ai_addr)->sin_addr;
+    return true;
+}
+
+bool resolveIPv4Address(const std::string& hostname, std::string& out) {
+    in_addr address{};
+    if (!resolveIPv4Address(hostname, address)) return false;
     char text[kIpv4TextLength];
     std::memset(text, 0, sizeof text);
-    const auto* address = reinterpret_cast<const sockaddr_in*>(list.head->ai_addr);
-    if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) == nullptr) return false;
+    if (::inet_ntop(AF_INET, &address, text, sizeof text) == nullptr) return false;
     out = text;
     return true;
 }
@@ -64,21 +75,5 @@ std::int64_t monotonicMillis() {
 }
 
 std::uint16_t internetChecksum(const void* bytes, std::size_t length) {
-    const auto* data = static_cast<const unsigned char*>(bytes);
-    std::uint32_t sum = 0;
-    std::size_t i = 0;
-    for (; i + 1 < length; i += 2) {
-        std::uint16_t word;
-        std::memcpy(&word, data + i, 2);
-        sum += word;
-        sum = (sum & 0xFFFFu) + (sum >> 16);  // fold as we go so the sum never overflows
-    }
-    if (i < length) {
-        const unsigned char last[2] = {data[i], 0};
-        std::uint16_t word;
-        std::memcpy(&word, last, 2);
-        sum += word;
-    }
-    while (sum >> 16) sum = (sum & 0xFFFFu) + (sum >> 16);
-    return static_cast<std::uint16_t>(~sum & 0xFFFFu);
+    return qv::platform::onesComplementChecksum(bytes, length);
 }

@@ -148,9 +148,9 @@ bool appendConversion(std::string& out, const Conversion& c, const FormatArg& ar
 
 }  // namespace
 
-FormatArg::FormatArg(const wxString& text) : kind_(Kind::Text) {
+FormatArg::FormatArg(const wxString& text) : valueKind(Kind::Text) {
     const wxScopedCharBuffer utf8 = text.utf8_str();
-    text_.assign(utf8.data(), utf8.length());
+    textValue.assign(utf8.data(), utf8.length());
 }
 
 bool formatChecked(std::string_view f, std::span<const FormatArg> args, std::string& out) {

@@ -37,35 +37,35 @@ public:
     template <typename T>
         requires std::is_integral_v<T>
     FormatArg(T value)
-        : kind_(std::is_signed_v<T> ? Kind::Signed : Kind::Unsigned), bytes_(sizeof(T)) {
+        : valueKind(std::is_signed_v<T> ? Kind::Signed : Kind::Unsigned), integerBytes(sizeof(T)) {
         if constexpr (std::is_signed_v<T>) {
-            signed_ = value;
+            signedNumber = value;
         } else {
-            unsigned_ = value;
+            unsignedNumber = value;
         }
     }
-    FormatArg(double value) : kind_(Kind::Floating), floating_(value) {}
+    FormatArg(double value) : valueKind(Kind::Floating), floatingNumber(value) {}
     FormatArg(float value) : FormatArg(static_cast<double>(value)) {}
     FormatArg(long double value) : FormatArg(static_cast<double>(value)) {}
-    FormatArg(const char* text) : kind_(Kind::Text), text_(text ? text : "(null)") {}
-    FormatArg(std::string_view text) : kind_(Kind::Text), text_(text) {}
-    FormatArg(const std::string& text) : kind_(Kind::Text), text_(text) {}
+    FormatArg(const char* text) : valueKind(Kind::Text), textValue(text ? text : "(null)") {}
+    FormatArg(std::string_view text) : valueKind(Kind::Text), textValue(text) {}
+    FormatArg(const std::string& text) : valueKind(Kind::Text), textValue(text) {}
     FormatArg(const wxString& text);
 
-    Kind kind() const { return kind_; }
-    std::size_t bytes() const { return bytes_; }
-    std::int64_t signedValue() const { return signed_; }
-    std::uint64_t unsignedValue() const { return unsigned_; }
-    double floatingValue() const { return floating_; }
-    const std::string& text() const { return text_; }
+    Kind kind() const { return valueKind; }
+    std::size_t bytes() const { return integerBytes; }
+    std::int64_t signedValue() const { return signedNumber; }
+    std::uint64_t unsignedValue() const { return unsignedNumber; }
+    double floatingValue() const { return floatingNumber; }
+    const std::string& text() const { return textValue; }
 
 private:
-    Kind kind_;
-    std::size_t bytes_ = 0;  // size of the integer type the value came from
-    std::int64_t signed_ = 0;
-    std::uint64_t unsigned_ = 0;
-    double floating_ = 0.0;
-    std::string text_;
+    Kind valueKind;
+    std::size_t integerBytes = 0;  // size of the integer type the value came from
+    std::int64_t signedNumber = 0;
+    std::uint64_t unsignedNumber = 0;
+    double floatingNumber = 0.0;
+    std::string textValue;
 };
 
 // Fills format with args into out when every conversion fits; false (out

@@ -13,6 +13,7 @@
 
 #include "core/net_util.h"
 #include "engine/http_response.h"
+#include "engine/probe_errors.h"
 #include "engine/tls_socket_bio.h"
 #include "engine/udp_payloads.h"
 #include "platform/icmp_echo.h"
@@ -46,51 +47,33 @@ ProbeResult availableAfter(std::int64_t latencyMs) {
     return result;
 }
 
-// How a connect ends the TCP and HTTP probes.
-ProbeStatus tcpConnectStatus(ConnectOutcome outcome) {
-    switch (outcome) {
-        case ConnectOutcome::Connected: return ProbeStatus::Available;
-        case ConnectOutcome::Refused: return ProbeStatus::Refused;        // a reset at once: nothing listens
-        case ConnectOutcome::Failed: return ProbeStatus::Error;           // no route, no address, no port left
-        case ConnectOutcome::TimedOut: return ProbeStatus::Timeout;       // no answer at all: dropped on the way
-        case ConnectOutcome::WaitFailed: return ProbeStatus::Refused;     // the wait itself failed
-        case ConnectOutcome::AttemptFailed: return ProbeStatus::Refused;  // refused or unreachable after the wait
-    }
-    return ProbeStatus::Error;
-}
+using qv::ProbeStep;
+using qv::probeStatusForError;
 
-// How a connect ends the HTTPS probe: only a refusal is Refused, everything
-// else that is not a connection (its expiry included) is Error.
-ProbeStatus httpsConnectStatus(const ConnectResult& connect) {
+// How a connect ends the TCP and HTTP probes.
+ProbeStatus tcpConnectStatus(const ConnectResult& connect) {
     switch (connect.outcome) {
         case ConnectOutcome::Connected: return ProbeStatus::Available;
-        case ConnectOutcome::Refused: return ProbeStatus::Refused;
-        case ConnectOutcome::AttemptFailed:
-            return connect.error == ECONNREFUSED ? ProbeStatus::Refused : ProbeStatus::Error;
-        case ConnectOutcome::Failed:
-        case ConnectOutcome::TimedOut:
-        case ConnectOutcome::WaitFailed: return ProbeStatus::Error;
+        case ConnectOutcome::FailedAtOnce: return probeStatusForError(ProbeStep::ConnectCall, connect.error);
+        case ConnectOutcome::FailedWaiting: return probeStatusForError(ProbeStep::ConnectWait, connect.error);
     }
     return ProbeStatus::Error;
 }
 
-// How a failed receive ends the UDP probe.
-ProbeStatus udpReceiveFailureStatus(int error) {
-    switch (error) {
-        case ECONNREFUSED: return ProbeStatus::Refused;  // ICMP port unreachable: nothing listens there
-        case ECONNRESET: return ProbeStatus::Refused;    // the same answer as some stacks report it
-        default: return ProbeStatus::Timeout;            // the receive timeout (EAGAIN), unreachable host or net
-    }
+// How a connect ends the HTTPS probe.
+ProbeStatus httpsConnectStatus(const ConnectResult& connect) {
+    if (connect.outcome == ConnectOutcome::Connected) return ProbeStatus::Available;
+    return probeStatusForError(ProbeStep::HttpsConnect, connect.error);
 }
 
 // How an echo exchange ends the ICMP probe.
-ProbeStatus echoStatus(EchoOutcome outcome) {
-    switch (outcome) {
+ProbeStatus echoStatus(const platform::EchoResult& echo) {
+    switch (echo.outcome) {
         case EchoOutcome::Reply: return ProbeStatus::Available;
-        case EchoOutcome::NoReply: return ProbeStatus::Timeout;
-        case EchoOutcome::HostUnreachable: return ProbeStatus::Timeout;  // no way to the host: no reply either
-        case EchoOutcome::ErrorReply: return ProbeStatus::Error;         // a router or the host refused the echo
-        case EchoOutcome::Failed: return ProbeStatus::Error;             // no echo socket, or a local failure
+        case EchoOutcome::NoReply: return probeStatusForError(ProbeStep::Echo, EAGAIN);
+        case EchoOutcome::HostUnreachable:
+        case EchoOutcome::Failed: return probeStatusForError(ProbeStep::Echo, echo.error);
+        case EchoOutcome::ErrorReply: return ProbeStatus::Error;  // a router or the host refused the echo
     }
     return ProbeStatus::Error;
 }
@@ -146,7 +129,7 @@ int runTls(SSL* ssl, int fd, std::int32_t timeoutMs, std::int64_t deadlineMs, Op
 // opened is false when the host did not resolve or no socket could be made.
 struct TcpAttempt {
     bool opened = false;
-    platform::SocketHandle socket;
+    platform::UniqueFd socket;
     std::int64_t startMs = 0;
     ConnectResult connect;
 };
@@ -156,10 +139,10 @@ TcpAttempt connectTcp(const std::string& host, std::uint16_t port, std::int32_t 
     sockaddr_in address{};
     if (!platform::resolveIPv4Endpoint(host, port, SOCK_STREAM, address)) return attempt;
     attempt.socket = platform::openSocket(SOCK_STREAM, IPPROTO_TCP);
-    if (!attempt.socket.valid()) return attempt;
+    if (!attempt.socket.isOpen()) return attempt;
     attempt.opened = true;
     attempt.startMs = monotonicMillis();
-    attempt.connect = platform::connectWithin(attempt.socket.fd(), address, timeoutMs);
+    attempt.connect = platform::connectWithin(attempt.socket.get(), address, timeoutMs);
     return attempt;
 }
 
@@ -190,13 +173,11 @@ SensorPosix::~SensorPosix() {
 }
 
 ProbeResult SensorPosix::probeIcmp(const std::string& host, std::int32_t timeoutMs) {
-    std::string addressText;
-    if (!resolveIPv4Address(host, addressText)) return withStatus(ProbeStatus::Error);
     in_addr destination{};
-    if (::inet_pton(AF_INET, addressText.c_str(), &destination) != 1) return withStatus(ProbeStatus::Error);
+    if (!resolveIPv4Address(host, destination)) return withStatus(ProbeStatus::Error);
     const platform::EchoResult echo = platform::sendEcho(
         destination, reinterpret_cast<const std::uint8_t*>(kEchoPayload), kEchoPayloadSize, timeoutMs);
-    const ProbeStatus status = echoStatus(echo.outcome);
+    const ProbeStatus status = echoStatus(echo);
     if (status == ProbeStatus::Available) return availableAfter(echo.roundTripUs / 1000);
     return withStatus(status);
 }
@@ -206,7 +187,7 @@ ProbeResult SensorPosix::probeTcp(const std::string& host, std::uint16_t port, s
     if (!attempt.opened) return withStatus(ProbeStatus::Error);
     const std::int64_t end = monotonicMillis();
     attempt.socket.close();
-    const ProbeStatus status = tcpConnectStatus(attempt.connect.outcome);
+    const ProbeStatus status = tcpConnectStatus(attempt.connect);
     if (status == ProbeStatus::Available) return availableAfter(end - attempt.startMs);
     return withStatus(status);
 }
@@ -215,21 +196,23 @@ ProbeResult SensorPosix::probeUdp(const std::string& host, std::uint16_t port, s
     sockaddr_in address{};
     if (!platform::resolveIPv4Endpoint(host, port, SOCK_DGRAM, address)) return withStatus(ProbeStatus::Error);
     const std::vector<std::uint8_t> request = payloadForPort(payloadRegistry(), port);
-    platform::SocketHandle socket = platform::openSocket(SOCK_DGRAM, IPPROTO_UDP);
-    if (!socket.valid() || !platform::connectDatagram(socket.fd(), address)) return withStatus(ProbeStatus::Error);
+    platform::UniqueFd socket = platform::openSocket(SOCK_DGRAM, IPPROTO_UDP);
+    if (!socket.isOpen() || !platform::connectDatagram(socket.get(), address)) return withStatus(ProbeStatus::Error);
     // Given the destination port as its own, the socket would receive its
-    // own request; nothing else can be bound to that port.
-    if (platform::connectedToItself(socket.fd())) return withStatus(ProbeStatus::Refused);
+    // own request; nothing else can be bound to that port, so it is closed.
+    if (platform::connectedToItself(socket.get())) {
+        return withStatus(probeStatusForError(ProbeStep::DatagramReceive, ECONNREFUSED));
+    }
 
     std::uint8_t reply[kUdpReceiveSize];
     const std::int64_t start = monotonicMillis();
-    platform::sendNoSignal(socket.fd(), request.data(), request.size());  // a lost request shows as silence
-    const ssize_t received = platform::receiveWithin(socket.fd(), reply, sizeof reply, timeoutMs);
+    platform::sendNoSignal(socket.get(), request.data(), request.size());  // a lost request shows as silence
+    const ssize_t received = platform::receiveWithin(socket.get(), reply, sizeof reply, timeoutMs);
     const int error = errno;
     const std::int64_t end = monotonicMillis();
     socket.close();
     if (received >= 0) return availableAfter(end - start);
-    return withStatus(udpReceiveFailureStatus(error));
+    return withStatus(probeStatusForError(ProbeStep::DatagramReceive, error));
 }
 
 ProbeResult SensorPosix::probeHttp(const std::string& host, std::uint16_t port, std::int32_t /*expectedStatus*/,
@@ -237,15 +220,15 @@ ProbeResult SensorPosix::probeHttp(const std::string& host, std::uint16_t port, 
     TcpAttempt attempt = connectTcp(host, port, timeoutMs);
     if (!attempt.opened) return withStatus(ProbeStatus::Error);
     if (attempt.connect.outcome != ConnectOutcome::Connected) {
-        return withStatus(tcpConnectStatus(attempt.connect.outcome));
+        return withStatus(tcpConnectStatus(attempt.connect));
     }
-    platform::SocketHandle& socket = attempt.socket;
+    platform::UniqueFd& socket = attempt.socket;
     const std::int64_t start = attempt.startMs;
 
     const std::int64_t deadline = start + 2 * static_cast<std::int64_t>(timeoutMs);
     const std::string request = httpRequest(host);
-    if (!platform::setBlocking(socket.fd(), true) || !platform::setSendTimeout(socket.fd(), timeoutMs) ||
-        !platform::sendAll(socket.fd(), request.data(), request.size())) {
+    if (!platform::setBlocking(socket.get(), true) || !platform::setSendTimeout(socket.get(), timeoutMs) ||
+        !platform::sendAll(socket.get(), request.data(), request.size())) {
         return withStatus(ProbeStatus::Error);
     }
     std::string response;
@@ -253,7 +236,7 @@ ProbeResult SensorPosix::probeHttp(const std::string& host, std::uint16_t port, 
     for (;;) {
         const int waitMs = nextWaitMs(timeoutMs, deadline);
         if (waitMs <= 0) break;
-        const ssize_t received = platform::receiveWithin(socket.fd(), chunk, sizeof chunk, waitMs);
+        const ssize_t received = platform::receiveWithin(socket.get(), chunk, sizeof chunk, waitMs);
         if (received <= 0) break;
         appendResponseChunk(response, std::string_view(chunk, static_cast<std::size_t>(received)));
     }
@@ -268,14 +251,14 @@ ProbeResult SensorPosix::probeHttps(const std::string& host, std::uint16_t port,
     TcpAttempt attempt = connectTcp(host, port, timeoutMs);
     if (!attempt.opened) return withStatus(ProbeStatus::Error);
     if (attempt.connect.outcome != ConnectOutcome::Connected) return withStatus(httpsConnectStatus(attempt.connect));
-    platform::SocketHandle& socket = attempt.socket;
+    platform::UniqueFd& socket = attempt.socket;
     const std::int64_t start = attempt.startMs;
     if (tlsContext == nullptr) return withStatus(ProbeStatus::Error);
 
     // The socket stays non-blocking: every TLS step waits through poll, so
     // neither a silent nor a trickling server can hold the probe past the
     // deadline.
-    const int fd = socket.fd();
+    const int fd = socket.get();
     const std::int64_t deadline = start + 2 * static_cast<std::int64_t>(timeoutMs);
     SslPointer ssl(SSL_new(tlsContext));
     if (!ssl) return withStatus(ProbeStatus::Error);

@@ -6,24 +6,22 @@ namespace qv::platform {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     if (this != &other) {
-        reset();
-        fd_ = other.release();
+        close();
+        fd = other.release();
     }
     return *this;
 }
 
-UniqueFd::~UniqueFd() { reset(); }
-
 int UniqueFd::release() noexcept {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
+    const int held = fd;
+    fd = -1;
+    return held;
 }
 
-void UniqueFd::reset() noexcept {
-    // close() is not retried on EINTR: on Linux the descriptor is gone either way.
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+void UniqueFd::close() noexcept {
+    // Not retried on EINTR: on Linux the descriptor is gone either way.
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
 }  // namespace qv::platform

@@ -14,7 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/SocketHandle.h"
+#include "platform/UniqueFd.h"
+#include "platform/checksum.h"
 
 namespace qv::platform {
 namespace {
@@ -64,12 +65,8 @@ std::vector<std::uint8_t> buildRequest(EchoIds ids, const std::uint8_t* payload,
     writeBigEndian16(&packet[4], ids.identifier);
     writeBigEndian16(&packet[6], ids.sequence);
     if (size > 0) std::memcpy(&packet[kIcmpHeaderSize], payload, size);
-    std::uint32_t sum = 0;  // RFC 1071, over big-endian words
-    for (std::size_t i = 0; i < packet.size(); i += 2) {
-        sum += static_cast<std::uint32_t>(packet[i] << 8) | (i + 1 < packet.size() ? packet[i + 1] : 0u);
-    }
-    while (sum >> 16) sum = (sum & 0xFFFFu) + (sum >> 16);
-    writeBigEndian16(&packet[2], static_cast<std::uint16_t>(~sum));
+    const std::uint16_t checksum = onesComplementChecksum(packet.data(), packet.size());
+    std::memcpy(&packet[2], &checksum, sizeof checksum);  // in host order, as computed
     return packet;
 }
 
@@ -131,12 +128,12 @@ bool attachEchoFilter(int fd, EchoIds ids) {
 
 // True when address is one of this host's own (it can be bound to).
 bool isLocalAddress(const in_addr& address) {
-    SocketHandle probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (!probe.valid()) return false;
+    UniqueFd probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!probe.isOpen()) return false;
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr = address;
-    return ::bind(probe.fd(), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+    return ::bind(probe.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
 }
 
 struct Exchange {
@@ -326,19 +323,19 @@ EchoResult runExchange(int fd, EchoSocketKind kind, const Exchange& exchange, in
 
 EchoResult sendEcho(const in_addr& destination, const std::uint8_t* payload, std::size_t size, int timeoutMs) {
     const EchoIds ids = nextIds();
-    SocketHandle socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
+    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
     EchoSocketKind kind = EchoSocketKind::Datagram;
-    if (socket.valid()) {
+    if (socket.isOpen()) {
         const int on = 1;
-        ::setsockopt(socket.fd(), SOL_IP, IP_RECVERR, &on, sizeof on);
+        ::setsockopt(socket.get(), SOL_IP, IP_RECVERR, &on, sizeof on);
     } else {
-        socket = SocketHandle(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
-        if (!socket.valid()) return localFailure(errno);
+        socket = UniqueFd(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
+        if (!socket.isOpen()) return localFailure(errno);
         kind = EchoSocketKind::Raw;
-        attachEchoFilter(socket.fd(), ids);
+        attachEchoFilter(socket.get(), ids);
     }
     const Exchange exchange{destination, ids, payload, size, kind == EchoSocketKind::Raw};
-    EchoResult result = runExchange(socket.fd(), kind, exchange, timeoutMs);
+    EchoResult result = runExchange(socket.get(), kind, exchange, timeoutMs);
     result.socketKind = kind;
     return result;
 }

@@ -46,8 +46,8 @@ bool resolveIPv4Endpoint(const std::string& host, std::uint16_t port, int socket
     return usable;
 }
 
-SocketHandle openSocket(int type, int protocol) {
-    return SocketHandle(::socket(AF_INET, type | SOCK_CLOEXEC, protocol));
+UniqueFd openSocket(int type, int protocol) {
+    return UniqueFd(::socket(AF_INET, type | SOCK_CLOEXEC, protocol));
 }
 
 bool setBlocking(int fd, bool blocking) {
@@ -74,13 +74,13 @@ namespace {
 // error or hang-up); whether it succeeded is in SO_ERROR.
 ConnectResult waitForConnect(int fd, int timeoutMs) {
     ConnectResult result;
+    result.outcome = ConnectOutcome::FailedWaiting;
     switch (waitForSocket(fd, POLLOUT, timeoutMs)) {
         case WaitResult::TimedOut:
-            result.outcome = ConnectOutcome::TimedOut;
+            result.error = EINPROGRESS;
             return result;
         case WaitResult::Failed:
             result.error = errno;
-            result.outcome = ConnectOutcome::WaitFailed;
             return result;
         case WaitResult::Ready:
             break;
@@ -89,10 +89,8 @@ ConnectResult waitForConnect(int fd, int timeoutMs) {
     socklen_t length = sizeof error;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
         result.error = errno;
-        result.outcome = ConnectOutcome::WaitFailed;
     } else if (error != 0) {
         result.error = error;
-        result.outcome = ConnectOutcome::AttemptFailed;
     } else {
         result.outcome = ConnectOutcome::Connected;
     }
@@ -113,11 +111,10 @@ ConnectResult connectWithin(int fd, const sockaddr_in& address, int timeoutMs) {
         result = waitForConnect(fd, timeoutMs);
     } else {
         result.error = errno;
-        result.outcome = errno == ECONNREFUSED ? ConnectOutcome::Refused : ConnectOutcome::Failed;
         return result;
     }
     if (result.outcome == ConnectOutcome::Connected && connectedToItself(fd)) {
-        result.outcome = ConnectOutcome::Refused;
+        result.outcome = ConnectOutcome::FailedWaiting;
         result.error = ECONNREFUSED;
     }
     return result;

@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "platform/SocketHandle.h"
+#include "platform/UniqueFd.h"
 
 // The socket operations of the TCP, UDP, HTTP and HTTPS probes. Every call
 // works on the caller's own descriptor, so all of them may run on many
@@ -19,7 +19,7 @@ namespace qv::platform {
 bool resolveIPv4Endpoint(const std::string& host, std::uint16_t port, int socketType, sockaddr_in& out);
 
 // A new IPv4 socket (close-on-exec); an empty handle on failure, errno set.
-SocketHandle openSocket(int type, int protocol);
+UniqueFd openSocket(int type, int protocol);
 
 bool setBlocking(int fd, bool blocking);
 
@@ -36,16 +36,18 @@ WaitResult waitForSocket(int fd, short events, int timeoutMs);
 
 enum class ConnectOutcome {
     Connected,      // established within the time
-    Refused,        // connect itself failed with ECONNREFUSED, or the socket connected to itself
-    Failed,         // connect itself failed with another error
-    TimedOut,       // still in progress when the time ran out
-    WaitFailed,     // the wait for the connection failed
-    AttemptFailed,  // the attempt failed while being waited for (error: SO_ERROR)
+    FailedAtOnce,   // connect() itself failed
+    FailedWaiting,  // no connection by the end of the wait
 };
 
+// A failed connect's error is an errno: connect()'s own; or, after the
+// wait, the failed attempt's (SO_ERROR) or the failed wait's, and
+// EINPROGRESS when the attempt was still in progress as the time ran out.
+// A socket that connected to itself (see connectedToItself) has failed with
+// ECONNREFUSED.
 struct ConnectResult {
-    ConnectOutcome outcome = ConnectOutcome::Failed;
-    int error = 0;  // the errno or SO_ERROR behind a failure
+    ConnectOutcome outcome = ConnectOutcome::FailedAtOnce;
+    int error = 0;
 };
 
 // Connects fd in non-blocking mode and waits for the outcome with poll for

@@ -16,6 +16,7 @@
 #include <wx/log.h>
 
 #include "core/AppConfig.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -279,6 +280,9 @@ TEST_F(AppConfigTest, FailedSaveLeavesTheOldFileIntact) {
     const std::string before = readFile(file());
     ASSERT_EQ(before.size(), kDefaultText.size() + 1);
 
+    qv::test::LogCapture& log = qv::test::LogCapture::instance();
+    log.clear();
+
     // A file-size limit below the new text's size makes the write fail part-way.
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
@@ -294,13 +298,25 @@ TEST_F(AppConfigTest, FailedSaveLeavesTheOldFileIntact) {
     EXPECT_EQ(config.getTheme(), 3);  // kept in memory
     EXPECT_EQ(readFile(file()), before);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"quorvantile.conf"});
+    const std::string prefix = "Settings could not be saved to " + file().string() + ": ";
+    EXPECT_EQ(log.messages(LogLevel::Warn),
+              std::vector<std::string>{prefix + std::make_error_code(std::errc::file_too_large).message()});
 
     // A folder in the file's place cannot be replaced either.
+    log.clear();
     fs::remove(file());
     fs::create_directory(file());
     EXPECT_TRUE(config.setTheme(4));
     EXPECT_TRUE(fs::is_directory(file()));
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"quorvantile.conf"});
+    EXPECT_EQ(log.messages(LogLevel::Warn),
+              std::vector<std::string>{prefix + std::make_error_code(std::errc::is_a_directory).message()});
+
+    // A save that works logs nothing.
+    log.clear();
+    fs::remove(file());
+    EXPECT_TRUE(config.setTheme(5));
+    EXPECT_TRUE(log.messages(LogLevel::Warn).empty());
 }
 
 TEST_F(AppConfigTest, ScanPeriodIsReadSafelyWhileAnotherThreadSetsIt) {

@@ -268,6 +268,71 @@ TEST_F(ScanResults, WindowUptimeEqualsTheCountOverTheHistoryForEveryWindowStart)
     EXPECT_EQ(database.loadHostUptime("h", std::numeric_limits<std::int64_t>::max() - kDay), -1);
 }
 
+TEST_F(ScanResults, UptimeTreatsRollUpSumsOfADamagedFileAsNoData) {
+    // Roll-ups that a file edited or damaged outside the program may hold:
+    // sums at the 64-bit limits, which no figure can be made of. A window
+    // starting late in day 2 adds the stretch up to midnight to the later
+    // days; one starting early subtracts the stretch since midnight from the
+    // days from day 2 on.
+    for (const std::int64_t t : {2 * kDay + 3, 2 * kDay + 5, 3 * kDay - 3, 3 * kDay + 10, 4 * kDay + 10})
+        save(result("h", "Web", A, 1, t));
+    second()->exec("CREATE TABLE intact AS SELECT * FROM scan_daily;");
+    constexpr std::int64_t kLate = 3 * kDay - 7;
+    constexpr std::int64_t kEarly = 2 * kDay + 7;
+    ASSERT_DOUBLE_EQ(database.loadHostUptime("h", kLate), 100.0);
+    ASSERT_DOUBLE_EQ(database.loadHostUptime("h", kEarly), 100.0);
+
+    const struct {
+        const char* damage;
+        std::int64_t since;
+    } cases[] = {
+        {"UPDATE scan_daily SET total = 9223372036854775807 WHERE day = 3;", kLate},
+        {"UPDATE scan_daily SET available = 9223372036854775807 WHERE day = 3;", kLate},
+        {"UPDATE scan_daily SET total = CASE day WHEN 2 THEN -9223372036854775808 ELSE 0 END;", kEarly},
+        {"UPDATE scan_daily SET available = CASE day WHEN 2 THEN -9223372036854775808 ELSE 0 END;", kEarly},
+        // Sums that SQLite itself cannot form: the statement fails.
+        {"UPDATE scan_daily SET total = 9223372036854775807, available = 1 WHERE day >= 3;", kLate},
+        {"UPDATE scan_daily SET total = 9223372036854775807, available = 1;", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        second()->exec(c.damage);
+        EXPECT_EQ(database.loadHostUptime("h", c.since), -1);
+        second()->exec("DELETE FROM scan_daily; INSERT INTO scan_daily SELECT * FROM intact;");
+    }
+    EXPECT_DOUBLE_EQ(database.loadHostUptime("h", kLate), 100.0);
+    EXPECT_THAT(log().lines(), IsEmpty());
+}
+
+TEST_F(ScanResults, StatisticsTreatCountsBeyondThirtyTwoBitsAsNoData) {
+    save(result("h", "Web", A, 10, 2 * kDay));
+    save(result("h", "Web", T, -1, 3 * kDay));
+    second()->exec("CREATE TABLE intact AS SELECT * FROM scan_daily;");
+    ASSERT_EQ(database.loadServiceStats("h", "Web", 0).total, 2);
+
+    // 4294967297 is 2^32 + 1, whose low 32 bits read as 1.
+    const char* const damages[] = {
+        "UPDATE scan_daily SET total = 4294967297 WHERE day = 3;",
+        "UPDATE scan_daily SET available = 4294967297 WHERE day = 2;",
+        "UPDATE scan_daily SET timeouts = -1 WHERE day = 3;",
+        "UPDATE scan_daily SET errors = 2147483647 WHERE day = 2; UPDATE scan_daily SET errors = 1 WHERE day = 3;",
+        "UPDATE scan_daily SET total = 9223372036854775807;",
+    };
+    for (const char* damage : damages) {
+        SCOPED_TRACE(damage);
+        second()->exec(damage);
+        const ServiceStats stats = database.loadServiceStats("h", "Web", 0);
+        EXPECT_FALSE(stats.hasData);
+        EXPECT_EQ(stats.total, 0);
+        EXPECT_EQ(stats.available, 0);
+        EXPECT_EQ(stats.minLatencyMs, -1);
+        EXPECT_EQ(stats.lastScannedAt, 0);
+        second()->exec("DELETE FROM scan_daily; INSERT INTO scan_daily SELECT * FROM intact;");
+    }
+    EXPECT_EQ(database.loadServiceStats("h", "Web", 0).total, 2);
+    EXPECT_THAT(log().lines(), IsEmpty());
+}
+
 TEST_F(ScanResults, TimeWindowQueriesAreAnsweredFromAnIndexAlone) {
     auto db = second();
     const auto plan = [&db](const std::string& sql) {

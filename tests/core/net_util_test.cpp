@@ -1,6 +1,7 @@
 // ctest-labels: unit net
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -34,6 +35,25 @@ TEST(Resolve, Ipv6LiteralOnlyResolvesWithTheAnyFamilyFunction) {
     out = "unchanged";
     EXPECT_FALSE(resolveIPv4Address("::1", out));
     EXPECT_EQ(out, "unchanged");
+}
+
+TEST(Resolve, TheAddressFormGivesTheSameAnswerWithoutText) {
+    for (const char* literal : {"127.0.0.1", "10.1.2.3", "255.255.255.255"}) {
+        in_addr address{};
+        ASSERT_TRUE(resolveIPv4Address(literal, address)) << literal;
+        char text[INET_ADDRSTRLEN] = "";
+        ASSERT_NE(::inet_ntop(AF_INET, &address, text, sizeof text), nullptr);
+        EXPECT_STREQ(text, literal);
+    }
+    in_addr address{};
+    ASSERT_TRUE(resolveIPv4Address("localhost", address));
+    EXPECT_EQ(ntohl(address.s_addr) >> 24, 127u);
+    for (const char* name : {"", "::1", "300.1.1.1."}) {
+        in_addr untouched{};
+        untouched.s_addr = htonl(0x01020304);
+        EXPECT_FALSE(resolveIPv4Address(name, untouched)) << name;
+        EXPECT_EQ(ntohl(untouched.s_addr), 0x01020304u) << name;
+    }
 }
 
 TEST(Resolve, LocalhostResolves) {

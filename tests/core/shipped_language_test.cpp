@@ -133,6 +133,7 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"preferences.general", {}},
         {"preferences.hide_to_tray", {}},
         {"preferences.large_text", {}},
+        {"preferences.no_tray", {}},
         {"preferences.os_notifications", {}},
         {"preferences.scan_period", {}},
         {"preferences.show_groups", {}},

@@ -9,6 +9,9 @@
 #include <sys/time.h>
 
 #include "platform/probe_sockets.h"
+#include "tests/support/ClosedTcpPort.h"
+#include "tests/support/NeverAcceptingListener.h"
+#include "tests/support/TcpTestListener.h"
 
 using namespace qv::platform;
 
@@ -31,17 +34,48 @@ TEST(ProbeSockets, ResolvesLiteralsWithThePort) {
     EXPECT_FALSE(resolveIPv4Endpoint("::1", 80, SOCK_STREAM, address));
 }
 
+TEST(ProbeSockets, ConnectSaysHowAndWithWhichErrnoItFailed) {
+    auto connectTo = [](std::uint16_t port, int timeoutMs) {
+        sockaddr_in address{};
+        EXPECT_TRUE(resolveIPv4Endpoint("127.0.0.1", port, SOCK_STREAM, address));
+        UniqueFd socket = openSocket(SOCK_STREAM, IPPROTO_TCP);
+        EXPECT_TRUE(socket.isOpen());
+        return connectWithin(socket.get(), address, timeoutMs);
+    };
+    qv::test::TcpTestListener listener;
+    EXPECT_EQ(connectTo(listener.port(), 5000).outcome, ConnectOutcome::Connected);
+
+    qv::test::ClosedTcpPort closed;
+    const ConnectResult refused = connectTo(closed.port(), 5000);
+    EXPECT_NE(refused.outcome, ConnectOutcome::Connected);  // at once on loopback, or after the wait
+    EXPECT_EQ(refused.error, ECONNREFUSED);
+
+    qv::test::NeverAcceptingListener never;
+    const auto start = std::chrono::steady_clock::now();
+    const ConnectResult expired = connectTo(never.port(), 200);
+    EXPECT_EQ(expired.outcome, ConnectOutcome::FailedWaiting);
+    EXPECT_EQ(expired.error, EINPROGRESS);
+    EXPECT_GE(millisecondsSince(start), 199);
+
+    sockaddr_in broadcast{};
+    ASSERT_TRUE(resolveIPv4Endpoint("255.255.255.255", 80, SOCK_STREAM, broadcast));
+    UniqueFd socket = openSocket(SOCK_STREAM, IPPROTO_TCP);
+    const ConnectResult local = connectWithin(socket.get(), broadcast, 5000);
+    EXPECT_EQ(local.outcome, ConnectOutcome::FailedAtOnce);
+    EXPECT_EQ(local.error, ENETUNREACH);
+}
+
 TEST(ProbeSockets, TimeoutsAreTimevals) {
-    SocketHandle socket = openSocket(SOCK_DGRAM, IPPROTO_UDP);
-    ASSERT_TRUE(socket.valid());
-    ASSERT_TRUE(setReceiveTimeout(socket.fd(), 2750));
+    UniqueFd socket = openSocket(SOCK_DGRAM, IPPROTO_UDP);
+    ASSERT_TRUE(socket.isOpen());
+    ASSERT_TRUE(setReceiveTimeout(socket.get(), 2750));
     timeval value{};
     socklen_t length = sizeof value;
-    ASSERT_EQ(::getsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &value, &length), 0);
+    ASSERT_EQ(::getsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &value, &length), 0);
     EXPECT_EQ(value.tv_sec, 2);
     EXPECT_NEAR(value.tv_usec, 750000, 10000);  // the kernel keeps it in clock ticks
-    ASSERT_TRUE(setSendTimeout(socket.fd(), 0));  // never "forever"
-    ASSERT_EQ(::getsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &value, &length), 0);
+    ASSERT_TRUE(setSendTimeout(socket.get(), 0));  // never "forever"
+    ASSERT_EQ(::getsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &value, &length), 0);
     EXPECT_EQ(value.tv_sec, 0);
     EXPECT_GT(value.tv_usec, 0);
 }
@@ -49,32 +83,32 @@ TEST(ProbeSockets, TimeoutsAreTimevals) {
 TEST(ProbeSockets, ReceiveWaitsAtMostItsTimeout) {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair), 0);
-    SocketHandle mine(pair[0]);
-    SocketHandle peer(pair[1]);
+    UniqueFd mine(pair[0]);
+    UniqueFd peer(pair[1]);
     char buffer[8];
     for (int timeoutMs : {0, -5}) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(receiveWithin(mine.fd(), buffer, sizeof buffer, timeoutMs), -1);
+        EXPECT_EQ(receiveWithin(mine.get(), buffer, sizeof buffer, timeoutMs), -1);
         EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
         EXPECT_LT(millisecondsSince(start), 50);
     }
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(receiveWithin(mine.fd(), buffer, sizeof buffer, 120), -1);
+    EXPECT_EQ(receiveWithin(mine.get(), buffer, sizeof buffer, 120), -1);
     EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
     EXPECT_GE(millisecondsSince(start), 119);
-    ASSERT_EQ(sendNoSignal(peer.fd(), "abc", 3), 3);
-    EXPECT_EQ(receiveWithin(mine.fd(), buffer, sizeof buffer, 1000), 3);
+    ASSERT_EQ(sendNoSignal(peer.get(), "abc", 3), 3);
+    EXPECT_EQ(receiveWithin(mine.get(), buffer, sizeof buffer, 1000), 3);
 }
 
 TEST(ProbeSockets, SocketHandleClosesOnceAndMoves) {
-    SocketHandle first = openSocket(SOCK_STREAM, IPPROTO_TCP);
-    ASSERT_TRUE(first.valid());
-    const int fd = first.fd();
-    SocketHandle second(std::move(first));
-    EXPECT_FALSE(first.valid());
-    EXPECT_EQ(second.fd(), fd);
-    second = SocketHandle();
-    EXPECT_FALSE(second.valid());
+    UniqueFd first = openSocket(SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_TRUE(first.isOpen());
+    const int fd = first.get();
+    UniqueFd second(std::move(first));
+    EXPECT_FALSE(first.isOpen());
+    EXPECT_EQ(second.get(), fd);
+    second = UniqueFd();
+    EXPECT_FALSE(second.isOpen());
     errno = 0;
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1);  // closed
     EXPECT_EQ(errno, EBADF);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/SocketHandle.h"
+#include "platform/UniqueFd.h"
 
 namespace qv::test {
 
@@ -16,7 +16,7 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    platform::SocketHandle socket_;
+    platform::UniqueFd socket_;
     std::uint16_t port_ = 0;
 };
 

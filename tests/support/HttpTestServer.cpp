@@ -66,7 +66,7 @@ private:
 
 HttpTestServer::HttpTestServer(ReplyScript script, const std::string& address)
     : script_(std::move(script)),
-      acceptor_([this](platform::SocketHandle connection, const StopSignal& stop) { serve(std::move(connection), stop); },
+      acceptor_([this](platform::UniqueFd connection, const StopSignal& stop) { serve(std::move(connection), stop); },
                 LoopbackAcceptor::Dispatch::ThreadPerConnection, address) {}
 
 std::vector<std::string> HttpTestServer::requests() const {
@@ -79,8 +79,8 @@ std::size_t HttpTestServer::finishedConnections() const {
     return finished_;
 }
 
-void HttpTestServer::serve(platform::SocketHandle connection, const StopSignal& stop) {
-    PlainChannel channel(connection.fd(), stop);
+void HttpTestServer::serve(platform::UniqueFd connection, const StopSignal& stop) {
+    PlainChannel channel(connection.get(), stop);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(channel.request());

@@ -24,7 +24,7 @@ public:
     std::size_t finishedConnections() const;
 
 private:
-    void serve(platform::SocketHandle connection, const StopSignal& stop);
+    void serve(platform::UniqueFd connection, const StopSignal& stop);
 
     ReplyScript script_;
     mutable std::mutex mutex_;

@@ -97,7 +97,7 @@ SSL_CTX* newServerContext(const TestCertificate& certificate) {
 HttpsTestServer::HttpsTestServer(const TestCertificate& certificate, ReplyScript script, const std::string& address)
     : context_(newServerContext(certificate)),
       script_(std::move(script)),
-      acceptor_([this](platform::SocketHandle connection, const StopSignal& stop) { serve(std::move(connection), stop); },
+      acceptor_([this](platform::UniqueFd connection, const StopSignal& stop) { serve(std::move(connection), stop); },
                 LoopbackAcceptor::Dispatch::ThreadPerConnection, address) {}
 
 HttpsTestServer::~HttpsTestServer() {
@@ -120,9 +120,9 @@ std::size_t HttpsTestServer::failedHandshakes() const {
     return failedHandshakes_;
 }
 
-void HttpsTestServer::serve(platform::SocketHandle connection, const StopSignal& stop) {
+void HttpsTestServer::serve(platform::UniqueFd connection, const StopSignal& stop) {
     blockSigpipeOnThisThread();
-    const int fd = connection.fd();
+    const int fd = connection.get();
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
     SSL* ssl = SSL_new(context_);
     SSL_set_fd(ssl, fd);

@@ -29,7 +29,7 @@ public:
     std::size_t failedHandshakes() const;
 
 private:
-    void serve(platform::SocketHandle connection, const StopSignal& stop);
+    void serve(platform::UniqueFd connection, const StopSignal& stop);
 
     SSL_CTX* context_;
     ReplyScript script_;

@@ -13,17 +13,17 @@ LoopbackAcceptor::LoopbackAcceptor(Handler handler, Dispatch dispatch, const std
                                    std::uint16_t port, int acceptThreads)
     : handler_(std::move(handler)), dispatch_(dispatch) {
     // Non-blocking, so that accept threads that lose a race go back to poll.
-    listener_ = platform::SocketHandle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    listener_ = platform::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     const int on = 1;
-    ::setsockopt(listener_.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
     socklen_t length = sizeof local;
-    if (::bind(listener_.fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::listen(listener_.fd(), SOMAXCONN) != 0 ||
-        ::getsockname(listener_.fd(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    if (::bind(listener_.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::listen(listener_.get(), SOMAXCONN) != 0 ||
+        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         throw std::runtime_error("cannot listen on " + address);
     }
     port_ = ntohs(local.sin_port);
@@ -46,14 +46,14 @@ void LoopbackAcceptor::stop() {
 }
 
 void LoopbackAcceptor::acceptLoop() {
-    pollfd entries[2] = {{listener_.fd(), POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
+    pollfd entries[2] = {{listener_.get(), POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
     for (;;) {
         if (::poll(entries, 2, -1) < 0) continue;
         if (entries[1].revents != 0) return;
-        const int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         ++accepted_;
-        platform::SocketHandle connection(fd);
+        platform::UniqueFd connection(fd);
         if (dispatch_ == Dispatch::OnAcceptThread) {
             handler_(std::move(connection), stop_);
         } else {

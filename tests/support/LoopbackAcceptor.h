@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/SocketHandle.h"
+#include "platform/UniqueFd.h"
 #include "tests/support/StopSignal.h"
 
 namespace qv::test {
@@ -22,7 +22,7 @@ namespace qv::test {
 // signal, which handlers must watch, and joins every thread.
 class LoopbackAcceptor {
 public:
-    using Handler = std::function<void(platform::SocketHandle connection, const StopSignal& stop)>;
+    using Handler = std::function<void(platform::UniqueFd connection, const StopSignal& stop)>;
     enum class Dispatch { OnAcceptThread, ThreadPerConnection };
 
     LoopbackAcceptor(Handler handler, Dispatch dispatch, const std::string& address = "127.0.0.1",
@@ -40,7 +40,7 @@ private:
 
     Handler handler_;
     Dispatch dispatch_;
-    platform::SocketHandle listener_;
+    platform::UniqueFd listener_;
     std::uint16_t port_ = 0;
     StopSignal stop_;
     std::atomic<std::size_t> accepted_{0};

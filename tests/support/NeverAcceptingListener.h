@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/SocketHandle.h"
+#include "platform/UniqueFd.h"
 
 namespace qv::test {
 
@@ -17,8 +17,8 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    platform::SocketHandle listener_;
-    platform::SocketHandle filler_;
+    platform::UniqueFd listener_;
+    platform::UniqueFd filler_;
     std::uint16_t port_ = 0;
 };
 

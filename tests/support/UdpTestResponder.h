@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/SocketHandle.h"
+#include "platform/UniqueFd.h"
 #include "tests/support/StopSignal.h"
 
 namespace qv::test {
@@ -32,7 +32,7 @@ private:
     void serve();
 
     std::optional<std::string> reply_;
-    platform::SocketHandle socket_;
+    platform::UniqueFd socket_;
     std::uint16_t port_ = 0;
     StopSignal stop_;
     mutable std::mutex mutex_;

@@ -132,7 +132,7 @@ std::int32_t wxCellView::getColumnWidth(std::uint32_t column) const {
 }
 
 std::int32_t wxCellView::getColumnAlignment(std::uint32_t column) const {
-    return dataSource != nullptr ? dataSource->getColumnAlignment(column) : 0;
+    return dataSource != nullptr ? dataSource->getColumnAlignment(column) : qv::AlignLeft;
 }
 
 std::int32_t wxCellView::getTotalWidth() const { return dataSource != nullptr ? dataSource->getTotalWidth() : 0; }
@@ -357,6 +357,47 @@ void wxCellView::paintBackground(wxDC& dc, const wxRect& visible) {
     dc.DrawRectangle(area);
 }
 
+// What one paint carries from cell to cell: the context, the colours every
+// cell shares, the column widths, the selection frame once found, and the
+// brush, font and text colour last set. Each is set only when it changes:
+// every setting makes a new drawing object on a graphics context.
+struct wxCellView::PaintPass {
+    PaintPass(wxDC& dc, const wxColour& gridColour, const wxColour& highlight)
+        : dc(dc), gridColour(gridColour), highlight(highlight) {}
+
+    wxDC& dc;
+    wxColour gridColour;  // the outline of every cell
+    wxColour highlight;   // the background of highlighted cells
+    std::vector<int> widths;
+    int rowWidth = 0;
+    wxRect frame;
+    bool frameFound = false;
+    wxColour lastBrush;
+    wxColour lastText;
+    wxFont lastFont;
+    bool fontSet = false;
+
+    void useBrush(const wxColour& colour) {
+        if (!lastBrush.IsOk() || !(colour == lastBrush)) {
+            dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+            lastBrush = colour;
+        }
+    }
+    void useFont(const wxFont& font) {
+        if (!fontSet || !(font == lastFont)) {
+            dc.SetFont(font);
+            lastFont = font;
+            fontSet = true;
+        }
+    }
+    void useTextColour(const wxColour& colour) {
+        if (!(colour == lastText) || !lastText.IsOk()) {
+            dc.SetTextForeground(colour);
+            lastText = colour;
+        }
+    }
+};
+
 void wxCellView::paintContents(wxDC& dc) {
     int ux = 0;
     int uy = 0;
@@ -372,7 +413,8 @@ void wxCellView::paintContents(wxDC& dc) {
     // Every cell is outlined in the grid colour (the button face), sharing
     // its left edge with the cell before it and its top and bottom lines with
     // the rows around it.
-    const wxColour gridColour = qv::opaqueSystemColour(wxSYS_COLOUR_BTNFACE);
+    PaintPass pass(dc, qv::opaqueSystemColour(wxSYS_COLOUR_BTNFACE),
+                   qv::opaqueSystemColour(hasFocus ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_GRAYTEXT));
     paintBackground(dc, visible);
 
     const std::uint32_t rows = dataSource->getRowCount();
@@ -385,132 +427,108 @@ void wxCellView::paintContents(wxDC& dc) {
         y += height - 1;
     }
 
-    const wxColour highlight =
-        qv::opaqueSystemColour(hasFocus ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_GRAYTEXT);
     const int visibleBottom = visible.y + visible.height - 1;
-    wxRect frame;
-    bool frameFound = false;
-    wxFont lastFont;
-    bool fontSet = false;
-    // Brushes and the text colour are set only when they change: each
-    // setting makes a new drawing object on a graphics context.
-    wxColour lastBrush;
-    wxColour lastText;
-    const auto useBrush = [&](const wxColour& colour) {
-        if (!lastBrush.IsOk() || !(colour == lastBrush)) {
-            dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
-            lastBrush = colour;
-        }
-    };
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    std::vector<int> widths(columns);
-    int rowWidth = 0;
+    pass.widths.resize(columns);
     for (std::uint32_t c = 0; c < columns; ++c) {
-        widths[c] = dataSource->getColumnWidth(c);
-        rowWidth += widths[c];
+        pass.widths[c] = dataSource->getColumnWidth(c);
+        pass.rowWidth += pass.widths[c];
     }
 
-    for (std::uint32_t r = first; r < rows; ++r) {
-        if (y > visibleBottom) break;
+    for (std::uint32_t r = first; r < rows && y <= visibleBottom; ++r) {
         const int height = dataSource->getRowHeight(r);
-        const bool selected = static_cast<std::int32_t>(r) == selectedRow;
-        // Outlines are filled, not stroked (a stroke costs several fills):
-        // the whole row in the grid colour, then each cell's inside. A cell
-        // whose content was clipped may have drawn onto its right edge, which
-        // the next cell's outline covers again.
-        if (columns > 0) {
-            useBrush(gridColour);
-            dc.DrawRectangle(-1, y, rowWidth + 1, height);
-        }
-        bool previousClipped = false;
-        int x = 0;
-        for (std::uint32_t c = 0; c < columns; ++c) {
-            const int width = widths[c];
-            const wxRect cell(x, y, width, height);
-            const bool highlighted =
-                selected && (rowSelect == 1 || (rowSelect == 0 && static_cast<std::int32_t>(c) == currentColumn));
-            if (highlighted && !frameFound) {
-                frame = rowSelect == 1 ? wxRect(0, y, dataSource->getTotalWidth(), height) : cell;
-                frameFound = true;
-            }
-
-            wxColour brushColour;
-            wxColour textColour;
-            if (highlighted) {
-                brushColour = highlight;
-                textColour = *wxWHITE;
-            } else if (hoverColour.IsOk() && static_cast<std::int32_t>(r) == hoverRow) {
-                brushColour = hoverColour;
-                textColour = dataSource->getCellTextColour(r, c);
-            } else {
-                brushColour = dataSource->getCellBackground(r, c);
-                textColour = dataSource->getCellTextColour(r, c);
-            }
-            if (previousClipped) {
-                useBrush(gridColour);
-                dc.DrawRectangle(x - 1, y, 1, height);
-            }
-            if (width > 1 && height > 2) {
-                useBrush(brushColour);
-                dc.DrawRectangle(x, y + 1, width - 1, height - 2);
-            }
-
-            const wxFont font = dataSource->getCellFont(r, c);
-            if (!fontSet || !(font == lastFont)) {
-                dc.SetFont(font);
-                lastFont = font;
-                fontSet = true;
-            }
-
-            const wxString text = dataSource->getCellText(r, c);
-            const wxSize extent = text.empty() ? wxSize(0, 0) : textExtents.extent(dc, text, lastFont);
-            const int tw = extent.x;
-            const int th = extent.y;
-            const wxBitmap bitmap = dataSource->getCellBitmap(r, c);
-            const int bw = bitmap.IsOk() ? bitmap.GetWidth() : 0;
-            const int gap = bw + (bw > 0 && !text.empty() ? 4 : 0);
-            const int content = tw + gap;
-            int dx = 4;
-            switch (dataSource->getColumnAlignment(c)) {
-                case 1:
-                    dx = width - content - 4;
-                    break;
-                case 2:
-                    dx = (width - content) / 2 + 1;
-                    break;
-                default:
-                    break;
-            }
-            const int dy = (height - th) / 2 - 1;
-
-            if (bitmap.IsOk() || !text.empty()) {
-                // Clipped to the cell; content that lies inside needs no clip.
-                const wxRect textRect(x + dx + gap, y + dy, tw, th);
-                const wxRect bitmapRect(x + dx, y + (height - (bitmap.IsOk() ? bitmap.GetHeight() : 0)) / 2, bw,
-                                        bitmap.IsOk() ? bitmap.GetHeight() : 0);
-                const bool clip = (!text.empty() && !cell.Contains(textRect)) ||
-                                  (bitmap.IsOk() && !cell.Contains(bitmapRect));
-                if (clip) dc.SetClippingRegion(cell);
-                if (bitmap.IsOk()) dc.DrawBitmap(bitmap, bitmapRect.x, bitmapRect.y, true);
-                if (!text.empty()) {
-                    if (!(textColour == lastText) || !lastText.IsOk()) {
-                        dc.SetTextForeground(textColour);
-                        lastText = textColour;
-                    }
-                    drawText(dc, text, textRect.x, textRect.y);
-                }
-                if (clip) dc.DestroyClippingRegion();
-                previousClipped = clip;
-            } else {
-                previousClipped = false;
-            }
-            x += width;
-        }
+        paintRow(pass, r, y, height);
         y += height - 1;
     }
 
-    if (hasFocus && frameFound && frame.width > 0 && frame.height > 0) drawFocusFrame(dc, frame);
+    const wxRect& frame = pass.frame;
+    if (hasFocus && pass.frameFound && frame.width > 0 && frame.height > 0) drawFocusFrame(dc, frame);
+}
+
+void wxCellView::paintRow(PaintPass& pass, std::uint32_t row, int y, int height) {
+    const bool selected = static_cast<std::int32_t>(row) == selectedRow;
+    // Outlines are filled, not stroked (a stroke costs several fills): the
+    // whole row in the grid colour, then each cell's inside. A cell whose
+    // content was clipped may have drawn onto its right edge, which the next
+    // cell's outline covers again.
+    if (!pass.widths.empty()) {
+        pass.useBrush(pass.gridColour);
+        pass.dc.DrawRectangle(-1, y, pass.rowWidth + 1, height);
+    }
+    bool previousClipped = false;
+    int x = 0;
+    for (std::uint32_t c = 0; c < pass.widths.size(); ++c) {
+        const wxRect cell(x, y, pass.widths[c], height);
+        const bool highlighted =
+            selected && (rowSelect == 1 || (rowSelect == 0 && static_cast<std::int32_t>(c) == currentColumn));
+        if (highlighted && !pass.frameFound) {
+            pass.frame = rowSelect == 1 ? wxRect(0, y, dataSource->getTotalWidth(), height) : cell;
+            pass.frameFound = true;
+        }
+        if (previousClipped) {
+            pass.useBrush(pass.gridColour);
+            pass.dc.DrawRectangle(x - 1, y, 1, height);
+        }
+        previousClipped = paintCell(pass, row, c, cell, highlighted);
+        x += cell.width;
+    }
+}
+
+bool wxCellView::paintCell(PaintPass& pass, std::uint32_t row, std::uint32_t column, const wxRect& cell,
+                           bool highlighted) {
+    wxDC& dc = pass.dc;
+    wxColour brushColour;
+    wxColour textColour;
+    if (highlighted) {
+        brushColour = pass.highlight;
+        textColour = *wxWHITE;
+    } else if (hoverColour.IsOk() && static_cast<std::int32_t>(row) == hoverRow) {
+        brushColour = hoverColour;
+        textColour = dataSource->getCellTextColour(row, column);
+    } else {
+        brushColour = dataSource->getCellBackground(row, column);
+        textColour = dataSource->getCellTextColour(row, column);
+    }
+    if (cell.width > 1 && cell.height > 2) {
+        pass.useBrush(brushColour);
+        dc.DrawRectangle(cell.x, cell.y + 1, cell.width - 1, cell.height - 2);
+    }
+    pass.useFont(dataSource->getCellFont(row, column));
+
+    const wxString text = dataSource->getCellText(row, column);
+    const wxBitmap bitmap = dataSource->getCellBitmap(row, column);
+    if (!bitmap.IsOk() && text.empty()) return false;
+
+    const wxSize extent = text.empty() ? wxSize(0, 0) : textExtents.extent(dc, text, pass.lastFont);
+    const wxSize picture = bitmap.IsOk() ? wxSize(bitmap.GetWidth(), bitmap.GetHeight()) : wxSize(0, 0);
+    const int gap = picture.x + (picture.x > 0 && !text.empty() ? 4 : 0);
+    const int content = extent.x + gap;
+    int dx = 4;
+    switch (dataSource->getColumnAlignment(column)) {
+        case qv::AlignRight:
+            dx = cell.width - content - 4;
+            break;
+        case qv::AlignCentre:
+            dx = (cell.width - content) / 2 + 1;
+            break;
+        default:
+            break;
+    }
+    const int dy = (cell.height - extent.y) / 2 - 1;
+
+    // Clipped to the cell; content that lies inside needs no clip.
+    const wxRect textRect(cell.x + dx + gap, cell.y + dy, extent.x, extent.y);
+    const wxRect bitmapRect(cell.x + dx, cell.y + (cell.height - picture.y) / 2, picture.x, picture.y);
+    const bool clip = (!text.empty() && !cell.Contains(textRect)) || (bitmap.IsOk() && !cell.Contains(bitmapRect));
+    if (clip) dc.SetClippingRegion(cell);
+    if (bitmap.IsOk()) dc.DrawBitmap(bitmap, bitmapRect.x, bitmapRect.y, true);
+    if (!text.empty()) {
+        pass.useTextColour(textColour);
+        drawText(dc, text, textRect.x, textRect.y);
+    }
+    if (clip) dc.DestroyClippingRegion();
+    return clip;
 }
 
 void wxCellView::ScrollWindow(int, int, const wxRect*) {

@@ -111,7 +111,13 @@ public:
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
 private:
+    struct PaintPass;
+
     void init();
+    // The steps of paintContents: one row, one cell of it. A cell answers
+    // whether its content was clipped (and may have drawn onto its right edge).
+    void paintRow(PaintPass& pass, std::uint32_t row, int y, int height);
+    bool paintCell(PaintPass& pass, std::uint32_t row, std::uint32_t column, const wxRect& cell, bool highlighted);
     void onPaint(wxPaintEvent& event);
     void onMouse(wxMouseEvent& event);
     void onKeyDown(wxKeyEvent& event);

@@ -7,6 +7,8 @@
 #include <wx/font.h>
 #include <wx/string.h>
 
+#include "ui/toolkit/cell_grid_enums.h"
+
 class wxWindow;
 
 // What a grid (wxCellView) shows: its columns and rows, read at paint time.
@@ -31,7 +33,7 @@ public:
     virtual void setColumnWidth(std::uint32_t column, std::uint32_t width) = 0;
     virtual void resizeColumn(std::uint32_t column, std::uint32_t width) = 0;
     virtual std::int32_t getTotalWidth() const = 0;
-    // 0 left, 1 right, 2 centre.
+    // A qv::ColumnAlignment: 0 left, 1 right, 2 centre.
     virtual std::int32_t getColumnAlignment(std::uint32_t column) const = 0;
     virtual bool isColumnSortable(std::uint32_t column) const = 0;
     virtual std::uint32_t getRowCount() const = 0;
@@ -43,8 +45,8 @@ public:
     virtual wxFont getCellFont(std::uint32_t row, std::uint32_t column) const = 0;
     // The base answers the null bitmap.
     virtual wxBitmap getCellBitmap(std::uint32_t row, std::uint32_t column) const;
-    // order: 0 none, 1 ascending, 2 descending. Out-of-range or unsortable
-    // columns are ignored.
+    // order: a qv::SortOrder (0 none, 1 ascending, 2 descending).
+    // Out-of-range or unsortable columns are ignored.
     virtual void sort(std::uint32_t column, std::int32_t order) = 0;
     virtual std::int32_t getSortColumn() const = 0;
     virtual std::int32_t getSortOrder() const = 0;

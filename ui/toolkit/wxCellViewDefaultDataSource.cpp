@@ -69,7 +69,7 @@ void wxCellViewDefaultDataSource::resizeColumn(std::uint32_t column, std::uint32
 std::int32_t wxCellViewDefaultDataSource::getTotalWidth() const { return totalWidth; }
 
 std::int32_t wxCellViewDefaultDataSource::getColumnAlignment(std::uint32_t column) const {
-    return column < columns.size() ? columns[column].getAlignment() : 0;
+    return column < columns.size() ? columns[column].getAlignment() : qv::AlignLeft;
 }
 
 bool wxCellViewDefaultDataSource::isColumnSortable(std::uint32_t column) const {
@@ -117,7 +117,7 @@ void wxCellViewDefaultDataSource::sort(std::uint32_t column, std::int32_t order)
     if (column >= columns.size() || !columns[column].isSortable()) return;
     sortColumn = static_cast<std::int32_t>(column);
     sortOrder = order;
-    if (order != 0) sortRows();
+    if (order != qv::SortNone) sortRows();
     notifyChanged();
 }
 
@@ -142,7 +142,7 @@ void wxCellViewDefaultDataSource::addColumn(const wxColumn& column) {
     notifyChanged();
 }
 
-void wxCellViewDefaultDataSource::addColumn(const wxString& title) { addColumn(wxColumn(title, 0, 0, false)); }
+void wxCellViewDefaultDataSource::addColumn(const wxString& title) { addColumn(wxColumn(title, 0, qv::AlignLeft, false)); }
 
 void wxCellViewDefaultDataSource::insertColumn(const wxColumn& column, std::uint32_t index) {
     if (index > columns.size()) return;
@@ -152,7 +152,7 @@ void wxCellViewDefaultDataSource::insertColumn(const wxColumn& column, std::uint
 }
 
 void wxCellViewDefaultDataSource::insertColumn(const wxString& title, std::uint32_t index) {
-    insertColumn(wxColumn(title, 0, 0, false), index);
+    insertColumn(wxColumn(title, 0, qv::AlignLeft, false), index);
 }
 
 void wxCellViewDefaultDataSource::removeColumn(std::uint32_t index) {
@@ -310,8 +310,8 @@ void wxCellViewDefaultDataSource::autoSizeColumns() {
 void wxCellViewDefaultDataSource::sortRows() {
     if (sortColumn < 0 || static_cast<std::size_t>(sortColumn) >= columns.size()) return;
     const auto column = static_cast<std::uint32_t>(sortColumn);
-    const bool ascending = sortOrder == 1;
-    const bool numeric = columns[column].getSortType() == 1;
+    const bool ascending = sortOrder == qv::SortAscending;
+    const bool numeric = columns[column].getSortType() == qv::SortAsNumber;
 
     // Each row's sort key is read once; the comparison then only compares.
     std::vector<wxString> texts;

@@ -101,7 +101,7 @@ private:
     wxRow* rowAt(std::uint32_t index);
 
     std::int32_t sortColumn = -1;
-    std::int32_t sortOrder = 0;
+    std::int32_t sortOrder = qv::SortNone;
     std::vector<wxColumn> columns;
     std::vector<std::unique_ptr<wxRow>> rows;
     std::int32_t totalWidth = 0;  // pixels

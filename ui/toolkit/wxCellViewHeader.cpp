@@ -1,5 +1,6 @@
 #include "ui/toolkit/wxCellViewHeader.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <wx/dcbuffer.h>
@@ -25,6 +26,13 @@ constexpr int kMinimumColumnWidth = 10;  // pixels
 
 bool nearBorder(int border, int mx) { return std::abs(border - mx) < kBorderReach; }
 
+// Sets field to value; true when that changed it.
+bool setIfChanged(std::int32_t& field, std::int32_t value) {
+    if (field == value) return false;
+    field = value;
+    return true;
+}
+
 }  // namespace
 
 wxCellViewHeader::wxCellViewHeader() { init(); }
@@ -39,11 +47,11 @@ wxCellViewHeader::wxCellViewHeader(wxCellView* grid, wxWindowID id, const wxPoin
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(qv::opaqueSystemColour(wxSYS_COLOUR_BTNFACE));
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-    resizeCursor = new wxCursor(wxCURSOR_SIZEWE);
+    resizeCursor = wxCursor(wxCURSOR_SIZEWE);
     currentCursor = wxSTANDARD_CURSOR;
 }
 
-wxCellViewHeader::~wxCellViewHeader() { delete resizeCursor; }
+wxCellViewHeader::~wxCellViewHeader() = default;
 
 void wxCellViewHeader::init() {
     owner = nullptr;
@@ -51,7 +59,7 @@ void wxCellViewHeader::init() {
     hotColumn = -1;
     pressedColumn = -1;
     resizingColumn = -1;
-    resizeCursor = nullptr;
+    resizeCursor = wxCursor();
     currentCursor = nullptr;
     columnsOverflow = false;
 }
@@ -84,15 +92,22 @@ void wxCellViewHeader::onPaint(wxPaintEvent&) {
     paintContents(dc);
 }
 
+// The colours, pens and brush of the buttons, made once a paint.
+struct wxCellViewHeader::ButtonLook {
+    explicit ButtonLook(const wxColour& foreground)
+        : normalText(foreground.Red(), foreground.Green(), foreground.Blue()) {}
+
+    wxColour face = qv::opaqueSystemColour(wxSYS_COLOUR_BTNFACE);
+    wxBrush faceBrush{face, wxBRUSHSTYLE_SOLID};
+    wxPen lightPen{qv::opaqueSystemColour(wxSYS_COLOUR_BTNHIGHLIGHT), 1, wxPENSTYLE_SOLID};
+    wxPen darkPen{qv::opaqueSystemColour(wxSYS_COLOUR_BTNSHADOW), 1, wxPENSTYLE_SOLID};
+    wxColour normalText;  // the titles' colour but under the pointer, opaque
+};
+
 void wxCellViewHeader::paintContents(wxDC& dc) {
     alignToGrid(dc);
-    const wxColour face = qv::opaqueSystemColour(wxSYS_COLOUR_BTNFACE);
-    const wxColour light = qv::opaqueSystemColour(wxSYS_COLOUR_BTNHIGHLIGHT);
-    const wxColour dark = qv::opaqueSystemColour(wxSYS_COLOUR_BTNSHADOW);
-    const wxBrush faceBrush(face, wxBRUSHSTYLE_SOLID);
-    const wxPen lightPen(light, 1, wxPENSTYLE_SOLID);
-    const wxPen darkPen(dark, 1, wxPENSTYLE_SOLID);
-    dc.SetBackground(faceBrush);
+    const ButtonLook look(GetForegroundColour());
+    dc.SetBackground(look.faceBrush);
     dc.Clear();
     dc.SetFont(GetFont());
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -100,97 +115,99 @@ void wxCellViewHeader::paintContents(wxDC& dc) {
 
     const int h = owner->getHeaderHeight();
     const int cw = owner->GetClientSize().x;
-    const wxColour foreground = GetForegroundColour();
-    const wxColour normalText(foreground.Red(), foreground.Green(), foreground.Blue());
-    wxCellViewDataSource* source = owner->getDataSource();
-
     int x = 0;
     const std::uint32_t columns = owner->getColumnCount();
     for (std::uint32_t i = 0; i < columns; ++i) {
-        const auto column = static_cast<std::int32_t>(i);
-        const wxString title = owner->getColumnTitle(i);
-        const int w = owner->getColumnWidth(i);
-        const int wp = w - 1;
-        wxCoord tw = 0;
-        wxCoord th = 0;
-        dc.GetTextExtent(title, &tw, &th);
-        const wxColour textColour = column == hotColumn ? shade(face) : normalText;
-        const bool pressed = column == pressedColumn;
-        const int p = pressed ? 1 : 0;
-
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(faceBrush);
-        if (pressed) {
-            dc.DrawRectangle(x, 0, wp, h + 1);
-            dc.SetPen(darkPen);
-            dc.DrawLine(x, 0, x + wp, 0);
-            dc.DrawLine(x, 0, x, h + 1);
-        } else {
-            dc.DrawRectangle(x, 0, wp, h);
-            dc.SetPen(lightPen);
-            dc.DrawLine(x, 0, x + wp, 0);
-            dc.DrawLine(x, 0, x, h - 1);
-            dc.SetPen(darkPen);
-            dc.DrawLine(x, h - 1, x + wp, h - 1);
-            dc.DrawLine(x + wp - 1, 0, x + wp - 1, h);
-        }
-
-        const std::int32_t alignment = owner->getColumnAlignment(i);
-        int dx = 4 + p;
-        if (alignment == 1) {
-            dx = wp - tw - 5 + p;
-        } else if (alignment == 2) {
-            dx = (wp - tw) / 2 + 1 + p;
-        }
-        const int dy = (h - th) / 2 - 1 + p;
-        dc.SetTextForeground(textColour);
-        dc.SetClippingRegion(x, 0, wp, h);
-        dc.DrawText(title, x + dx, dy);
-        dc.DestroyClippingRegion();
-
-        if (source != nullptr && source->getSortColumn() == column && source->getSortOrder() != 0) {
-            const int aw = FromDIP(8);
-            const int ah = FromDIP(7);
-            const int gap = FromDIP(4);
-            const int cy = dy + th / 2;
-            const int ax = alignment == 1 ? x + gap : x + dx + tw + gap;
-            wxPoint triangle[3];
-            if (source->getSortOrder() == 1) {
-                triangle[0] = wxPoint(ax, cy + ah / 2);
-                triangle[1] = wxPoint(ax + aw, cy + ah / 2);
-                triangle[2] = wxPoint(ax + aw / 2, cy - ah / 2);
-            } else {
-                triangle[0] = wxPoint(ax, cy - ah / 2);
-                triangle[1] = wxPoint(ax + aw, cy - ah / 2);
-                triangle[2] = wxPoint(ax + aw / 2, cy + ah / 2);
-            }
-            dc.SetPen(wxPen(textColour, 1, wxPENSTYLE_SOLID));
-            dc.SetBrush(wxBrush(textColour, wxBRUSHSTYLE_SOLID));
-            dc.DrawPolygon(3, triangle);
-        }
-        x += w;
+        paintHeading(dc, look, i, x, h);
+        x += owner->getColumnWidth(i);
     }
 
     if (x < cw) {
         // The strip right of the last column: an empty button without a right edge.
         const int rest = cw - x - 1;
         dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(faceBrush);
+        dc.SetBrush(look.faceBrush);
         dc.DrawRectangle(x, 0, rest, h);
-        dc.SetPen(lightPen);
+        dc.SetPen(look.lightPen);
         dc.DrawLine(x, 0, x + rest, 0);
         dc.DrawLine(x, 0, x, h - 1);
-        dc.SetPen(darkPen);
+        dc.SetPen(look.darkPen);
         dc.DrawLine(x, h - 1, x + rest, h - 1);
     }
+}
+
+void wxCellViewHeader::paintHeading(wxDC& dc, const ButtonLook& look, std::uint32_t index, int x, int h) {
+    const auto column = static_cast<std::int32_t>(index);
+    const wxString title = owner->getColumnTitle(index);
+    const int wp = owner->getColumnWidth(index) - 1;
+    wxCoord tw = 0;
+    wxCoord th = 0;
+    dc.GetTextExtent(title, &tw, &th);
+    const wxColour textColour = column == hotColumn ? shade(look.face) : look.normalText;
+    const bool pressed = column == pressedColumn;
+    const int p = pressed ? 1 : 0;
+
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(look.faceBrush);
+    if (pressed) {
+        dc.DrawRectangle(x, 0, wp, h + 1);
+        dc.SetPen(look.darkPen);
+        dc.DrawLine(x, 0, x + wp, 0);
+        dc.DrawLine(x, 0, x, h + 1);
+    } else {
+        dc.DrawRectangle(x, 0, wp, h);
+        dc.SetPen(look.lightPen);
+        dc.DrawLine(x, 0, x + wp, 0);
+        dc.DrawLine(x, 0, x, h - 1);
+        dc.SetPen(look.darkPen);
+        dc.DrawLine(x, h - 1, x + wp, h - 1);
+        dc.DrawLine(x + wp - 1, 0, x + wp - 1, h);
+    }
+
+    const std::int32_t alignment = owner->getColumnAlignment(index);
+    int dx = 4 + p;
+    if (alignment == qv::AlignRight) {
+        dx = wp - tw - 5 + p;
+    } else if (alignment == qv::AlignCentre) {
+        dx = (wp - tw) / 2 + 1 + p;
+    }
+    const int dy = (h - th) / 2 - 1 + p;
+    dc.SetTextForeground(textColour);
+    dc.SetClippingRegion(x, 0, wp, h);
+    dc.DrawText(title, x + dx, dy);
+    dc.DestroyClippingRegion();
+
+    const wxCellViewDataSource* source = owner->getDataSource();
+    if (source == nullptr || source->getSortColumn() != column || source->getSortOrder() == qv::SortNone) return;
+    // The sort triangle beside the title (left of it in a right-aligned
+    // column), pointing up for ascending and down for descending.
+    const int aw = FromDIP(8);
+    const int ah = FromDIP(7);
+    const int gap = FromDIP(4);
+    const int cy = dy + th / 2;
+    const int ax = alignment == qv::AlignRight ? x + gap : x + dx + tw + gap;
+    wxPoint triangle[3];
+    if (source->getSortOrder() == qv::SortAscending) {
+        triangle[0] = wxPoint(ax, cy + ah / 2);
+        triangle[1] = wxPoint(ax + aw, cy + ah / 2);
+        triangle[2] = wxPoint(ax + aw / 2, cy - ah / 2);
+    } else {
+        triangle[0] = wxPoint(ax, cy - ah / 2);
+        triangle[1] = wxPoint(ax + aw, cy - ah / 2);
+        triangle[2] = wxPoint(ax + aw / 2, cy + ah / 2);
+    }
+    dc.SetPen(wxPen(textColour, 1, wxPENSTYLE_SOLID));
+    dc.SetBrush(wxBrush(textColour, wxBRUSHSTYLE_SOLID));
+    dc.DrawPolygon(3, triangle);
 }
 
 void wxCellViewHeader::sortByPressedColumn() {
     wxCellViewDataSource* source = owner->getDataSource();
     const auto column = static_cast<std::uint32_t>(pressedColumn);
     const wxString key = owner->getSelectedKey();
-    const std::int32_t order =
-        source->getSortColumn() == pressedColumn && source->getSortOrder() == 1 ? 2 : 1;
+    const std::int32_t order = source->getSortColumn() == pressedColumn && source->getSortOrder() == qv::SortAscending
+                                   ? qv::SortDescending
+                                   : qv::SortAscending;
     source->sort(column, order);
     if (!key.empty()) owner->selectRowByKey(key);
     wxCommandEvent sorted(wxEVT_CELLVIEW_COLUMN_SORTED, owner->GetId());
@@ -203,72 +220,10 @@ void wxCellViewHeader::sortByPressedColumn() {
 void wxCellViewHeader::onMouse(wxMouseEvent& event) {
     if (owner == nullptr) return;
     const int mx = event.GetX() + scrollOffsetX();
-    const std::uint32_t columns = owner->getColumnCount();
 
-    if (event.Moving()) {
-        const wxCursor* cursor = wxSTANDARD_CURSOR;
-        resizingColumn = -1;
-        int e = 0;
-        for (std::uint32_t i = 0; i < columns; ++i) {
-            e += owner->getColumnWidth(i);
-            if (nearBorder(e, mx)) {
-                cursor = resizeCursor;
-                resizingColumn = static_cast<std::int32_t>(i);
-            }
-            if (mx < e) {
-                if (hotColumn != static_cast<std::int32_t>(i)) {
-                    hotColumn = static_cast<std::int32_t>(i);
-                    needsRefresh = true;
-                }
-                break;
-            }
-        }
-        if (cursor != currentCursor) {
-            currentCursor = cursor;
-            SetCursor(*cursor);
-        }
-        if (mx > e && hotColumn != -1) {
-            hotColumn = -1;
-            needsRefresh = true;
-        }
-    }
-
-    if (event.LeftIsDown() && event.LeftDown() && !event.Dragging()) {
-        int e = 0;
-        bool near = false;
-        for (std::uint32_t j = 0; j < columns; ++j) {
-            e += owner->getColumnWidth(j);
-            if (nearBorder(e, mx)) near = true;
-            if (mx < e) {
-                if (!near && pressedColumn != static_cast<std::int32_t>(j)) {
-                    pressedColumn = static_cast<std::int32_t>(j);
-                    needsRefresh = true;
-                }
-                break;
-            }
-        }
-        if (mx > e && pressedColumn != -1) {
-            pressedColumn = -1;
-            needsRefresh = true;
-        }
-    }
-
-    if (event.Dragging() && event.LeftIsDown() && resizingColumn != -1) {
-        const auto column = static_cast<std::uint32_t>(resizingColumn);
-        int left = 0;
-        for (std::uint32_t i = 0; i < column; ++i) left += owner->getColumnWidth(i);
-        const int width = std::max(mx - left, kMinimumColumnWidth);
-        owner->setColumnWidth(column, static_cast<std::uint32_t>(width));
-        if (owner->getTotalWidth() > owner->GetClientSize().x) {
-            owner->recalcScrollbars();
-            columnsOverflow = true;
-        } else if (columnsOverflow) {
-            owner->recalcScrollbars();
-            columnsOverflow = false;
-        }
-        owner->Refresh(true);
-    }
-
+    if (event.Moving()) trackPointer(mx);
+    if (event.LeftIsDown() && event.LeftDown() && !event.Dragging()) pressAt(mx);
+    if (event.Dragging() && event.LeftIsDown() && resizingColumn != -1) resizeColumnTo(mx);
     if (event.LeftUp()) {
         wxCellViewDataSource* source = owner->getDataSource();
         if (pressedColumn != -1 && resizingColumn == -1 && source != nullptr &&
@@ -278,28 +233,12 @@ void wxCellViewHeader::onMouse(wxMouseEvent& event) {
         pressedColumn = -1;
         needsRefresh = true;
     }
-
     if (event.Leaving()) {
         hotColumn = -1;
         pressedColumn = -1;
         needsRefresh = true;
     }
-
-    if (event.LeftDClick()) {
-        int e = 0;
-        for (std::uint32_t l = 0; l < columns; ++l) {
-            e += owner->getColumnWidth(l);
-            if (nearBorder(e, mx)) {
-                owner->autoSizeColumn(l);
-                resizingColumn = -1;
-                needsRefresh = true;
-                owner->recalcScrollbars();
-                owner->Refresh(true);
-                break;
-            }
-        }
-    }
-
+    if (event.LeftDClick()) fitColumnAt(mx);
     if (event.ButtonDown() || event.ButtonUp() || event.ButtonDClick()) {
         owner->SetFocus();
         owner->Refresh(true);
@@ -307,6 +246,80 @@ void wxCellViewHeader::onMouse(wxMouseEvent& event) {
 
     if (needsRefresh) Refresh(true);
     // Never passed on: an unhandled right press would open GTK's own menu.
+}
+
+wxCellViewHeader::ColumnHit wxCellViewHeader::hitColumns(int mx) const {
+    ColumnHit hit;
+    int right = 0;
+    const std::uint32_t columns = owner->getColumnCount();
+    for (std::uint32_t i = 0; i < columns; ++i) {
+        right += owner->getColumnWidth(i);
+        const auto column = static_cast<std::int32_t>(i);
+        const bool near = nearBorder(right, mx);
+        if (near && hit.firstBorder == -1) hit.firstBorder = column;
+        if (hit.column != -1) continue;
+        if (near) hit.border = column;
+        if (mx < right) hit.column = column;
+    }
+    hit.pastColumns = hit.column == -1 && mx > right;
+    return hit;
+}
+
+int wxCellViewHeader::columnLeft(std::uint32_t column) const {
+    int left = 0;
+    for (std::uint32_t i = 0; i < column; ++i) left += owner->getColumnWidth(i);
+    return left;
+}
+
+void wxCellViewHeader::trackPointer(int mx) {
+    // The resize zone of a border reaches to both sides of it; where two
+    // zones overlap, the later column wins right of the earlier border.
+    const ColumnHit hit = hitColumns(mx);
+    resizingColumn = hit.border;
+    const wxCursor* cursor = hit.border != -1 ? &resizeCursor : wxSTANDARD_CURSOR;
+    if (cursor != currentCursor) {
+        currentCursor = cursor;
+        SetCursor(*cursor);
+    }
+    if (hit.column != -1) {
+        if (setIfChanged(hotColumn, hit.column)) needsRefresh = true;
+    } else if (hit.pastColumns) {
+        if (setIfChanged(hotColumn, -1)) needsRefresh = true;
+    }
+}
+
+void wxCellViewHeader::pressAt(int mx) {
+    // A press within a border's zone, on either side of it, presses nothing.
+    const ColumnHit hit = hitColumns(mx);
+    if (hit.column != -1) {
+        if (hit.border == -1 && setIfChanged(pressedColumn, hit.column)) needsRefresh = true;
+    } else if (hit.pastColumns) {
+        if (setIfChanged(pressedColumn, -1)) needsRefresh = true;
+    }
+}
+
+void wxCellViewHeader::resizeColumnTo(int mx) {
+    const auto column = static_cast<std::uint32_t>(resizingColumn);
+    const int width = std::max(mx - columnLeft(column), kMinimumColumnWidth);
+    owner->setColumnWidth(column, static_cast<std::uint32_t>(width));
+    if (owner->getTotalWidth() > owner->GetClientSize().x) {
+        owner->recalcScrollbars();
+        columnsOverflow = true;
+    } else if (columnsOverflow) {
+        owner->recalcScrollbars();
+        columnsOverflow = false;
+    }
+    owner->Refresh(true);
+}
+
+void wxCellViewHeader::fitColumnAt(int mx) {
+    const std::int32_t column = hitColumns(mx).firstBorder;
+    if (column == -1) return;
+    owner->autoSizeColumn(static_cast<std::uint32_t>(column));
+    resizingColumn = -1;
+    needsRefresh = true;
+    owner->recalcScrollbars();
+    owner->Refresh(true);
 }
 
 void wxCellViewHeader::onEraseBackground(wxEraseEvent&) {}

@@ -41,11 +41,32 @@ public:
     void paintContents(wxDC& dc);
 
 private:
+    struct ButtonLook;
+
+    // Where an x position (the grid's unscrolled pixels) lies among the
+    // columns, found in one walk from the left. A border is a column's right
+    // edge; it is near x within 5 pixels either side.
+    struct ColumnHit {
+        std::int32_t column = -1;       // the first column whose right edge lies right of x
+        std::int32_t border = -1;       // the last column up to that one (or up to the last) with a near border
+        std::int32_t firstBorder = -1;  // the first column of all with a near border
+        bool pastColumns = false;       // no such column: x lies right of every right edge
+    };
+
     void init();
     void onPaint(wxPaintEvent& event);
     void onMouse(wxMouseEvent& event);
     void onEraseBackground(wxEraseEvent& event);
 
+    // The steps of a paint and of a mouse event.
+    void paintHeading(wxDC& dc, const ButtonLook& look, std::uint32_t index, int x, int h);
+    void trackPointer(int mx);
+    void pressAt(int mx);
+    void resizeColumnTo(int mx);
+    void fitColumnAt(int mx);
+
+    ColumnHit hitColumns(int mx) const;
+    int columnLeft(std::uint32_t column) const;
     int scrollOffsetX() const;
     void sortByPressedColumn();
 
@@ -54,8 +75,8 @@ private:
     std::int32_t hotColumn = -1;
     std::int32_t pressedColumn = -1;
     std::int32_t resizingColumn = -1;
-    wxCursor* resizeCursor = nullptr;
-    const wxCursor* currentCursor = nullptr;
+    wxCursor resizeCursor;
+    const wxCursor* currentCursor = nullptr;  // &resizeCursor or the stock standard cursor
     bool columnsOverflow = false;
 
     wxDECLARE_DYNAMIC_CLASS(wxCellViewHeader);

@@ -12,7 +12,7 @@ constexpr std::int32_t kUntitledWidth = 64;
 
 }  // namespace
 
-wxColumn::wxColumn() : wxColumn(wxString(), 0, 0, false) {}
+wxColumn::wxColumn() : wxColumn(wxString(), 0, qv::AlignLeft, false) {}
 
 wxColumn::wxColumn(const wxString& title, std::int32_t width, std::int32_t alignment, bool sortable)
     : title(title), width(width), alignment(alignment), sortable(sortable) {
@@ -21,21 +21,4 @@ wxColumn::wxColumn(const wxString& title, std::int32_t width, std::int32_t align
                           ? kUntitledWidth
                           : measureTextWidth(title, wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     }
-}
-
-wxColumn::wxColumn(const wxColumn& other)
-    : wxObject(),
-      title(other.title),
-      width(other.width),
-      alignment(other.alignment),
-      sortable(other.sortable),
-      sortType(other.sortType) {}
-
-wxColumn& wxColumn::operator=(const wxColumn& other) {
-    title = other.title;
-    width = other.width;
-    alignment = other.alignment;
-    sortable = other.sortable;
-    sortType = other.sortType;
-    return *this;
 }

@@ -47,6 +47,185 @@ std::vector<SegmentControls> splineControls(const std::vector<wxPoint2DDouble>& 
     return controls;
 }
 
+wxSize textExtent(wxDC& dc, const wxString& text) {
+    wxCoord width = 0;
+    wxCoord height = 0;
+    dc.GetTextExtent(text, &width, &height);
+    return wxSize(width, height);
+}
+
+// Where one paint puts the shown samples: the plot area, the scale of the y
+// axis and a point per sample. Lengths are pixels, latencies ms.
+struct ChartLayout {
+    wxRect plot;
+    int plotBottom = 0;
+    int plotRight = 0;
+    int labelGap = 0;
+    const ScanResult* shown = nullptr;  // the first shown sample
+    int count = 0;                      // shown samples, at least 1
+    std::int64_t step = 1;              // between grid lines
+    std::uint64_t yMax = 1;             // the top of the y axis
+    bool anyMeasured = false;           // a shown sample has a latency
+    std::vector<wxPoint2DDouble> points;    // one per shown sample
+    std::vector<SegmentControls> controls;  // one pair per segment between points
+
+    // The x of the i-th shown sample and the y of a latency.
+    int xAt(std::int64_t i) const {
+        if (count == 1) return plot.x + plot.width / 2;
+        return static_cast<int>(plot.x + static_cast<double>(i) / (count - 1) * plot.width);
+    }
+    int yAt(double latency) const {
+        return static_cast<int>(plotBottom - latency / static_cast<double>(yMax) * plot.height);
+    }
+};
+
+ChartLayout layOut(const wxRect& plot, int labelGap, const ScanResult* shown, int count) {
+    ChartLayout layout;
+    layout.plot = plot;
+    layout.plotBottom = plot.GetBottom();
+    layout.plotRight = plot.GetRight();
+    layout.labelGap = labelGap;
+    layout.shown = shown;
+    layout.count = count;
+
+    std::int64_t maxLat = 1;
+    for (int i = 0; i < count; ++i) {
+        if (shown[i].latencyMs >= 0) {
+            maxLat = std::max(maxLat, shown[i].latencyMs);
+            layout.anyMeasured = true;
+        }
+    }
+    layout.step = chooseYStep(maxLat);
+    layout.yMax = qv::roundUpToStep(maxLat, layout.step);
+
+    // A failed probe sits on the bottom edge.
+    layout.points.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int y =
+            shown[i].latencyMs < 0 ? layout.plotBottom : layout.yAt(static_cast<double>(shown[i].latencyMs));
+        layout.points.emplace_back(layout.xAt(i), y);
+    }
+    layout.controls = splineControls(layout.points);
+    return layout;
+}
+
+// Grid lines with their labels, 0 to the top of the axis. Counted in steps,
+// so that no value past the top is ever formed.
+void drawGrid(wxDC& dc, const ChartLayout& layout, const wxColour& shadow) {
+    dc.SetPen(wxPen(shadow, 1, wxPENSTYLE_DOT));
+    const auto unsignedStep = static_cast<std::uint64_t>(layout.step);
+    for (std::uint64_t k = 0; k <= layout.yMax / unsignedStep; ++k) {
+        const std::uint64_t v = k * unsignedStep;
+        const int y = layout.yAt(static_cast<double>(v));
+        dc.DrawLine(layout.plot.x, y, layout.plotRight, y);
+        const wxString label = wxString::Format(wxS("%llu"), static_cast<unsigned long long>(v));
+        const wxSize extent = textExtent(dc, label);
+        dc.DrawText(label, layout.plot.x - layout.labelGap - extent.x, y - extent.y / 2);
+    }
+}
+
+// The clock times under the plot, about one per spacing pixels.
+void drawTimeLabels(wxDC& dc, const ChartLayout& layout, int spacing) {
+    const int n = layout.count;
+    const std::int64_t every =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(spacing * static_cast<double>(n) / layout.plot.width));
+    for (std::int64_t i = 0; i < n; i += every) {
+        const wxString label = formatTimeLabel(layout.shown[i].scannedAt);
+        const wxSize extent = textExtent(dc, label);
+        dc.DrawText(label, layout.xAt(i) - extent.x / 2, layout.plotBottom + layout.labelGap);
+    }
+}
+
+void drawAxes(wxDC& dc, const ChartLayout& layout, const wxColour& shadow) {
+    dc.SetPen(wxPen(shadow, 1, wxPENSTYLE_SOLID));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawLine(layout.plot.x, layout.plot.y, layout.plot.x, layout.plotBottom);
+    dc.DrawLine(layout.plot.x, layout.plotBottom, layout.plotRight, layout.plotBottom);
+}
+
+// The gradient under one run of answered probes (indexes of shown samples),
+// down to the bottom edge; a run of fewer than two gets none.
+void fillRun(wxGraphicsContext& gc, const ChartLayout& layout, const std::vector<int>& run) {
+    if (run.size() < 2) return;
+    const std::vector<wxPoint2DDouble>& points = layout.points;
+    double minY = points[static_cast<std::size_t>(run.front())].m_y;
+    for (const int e : run) minY = std::min(minY, points[static_cast<std::size_t>(e)].m_y);
+    gc.SetBrush(gc.CreateLinearGradientBrush(0, minY, 0, layout.plotBottom, lineColour(80), lineColour(0)));
+    wxGraphicsPath path = gc.CreatePath();
+    const wxPoint2DDouble& start = points[static_cast<std::size_t>(run.front())];
+    const wxPoint2DDouble& end = points[static_cast<std::size_t>(run.back())];
+    path.MoveToPoint(start);
+    for (std::size_t j = 0; j + 1 < run.size(); ++j) {
+        const auto e = static_cast<std::size_t>(run[j]);
+        path.AddCurveToPoint(layout.controls[e].first, layout.controls[e].second, points[e + 1]);
+    }
+    path.AddLineToPoint(end.m_x, layout.plotBottom);
+    path.AddLineToPoint(start.m_x, layout.plotBottom);
+    path.CloseSubpath();
+    gc.FillPath(path);
+}
+
+// The fill breaks at every failed probe.
+void drawFill(wxGraphicsContext& gc, const ChartLayout& layout) {
+    gc.SetPen(wxNullPen);
+    std::vector<int> run;
+    for (int i = 0; i < layout.count; ++i) {
+        if (layout.shown[i].latencyMs < 0) {
+            fillRun(gc, layout, run);
+            run.clear();
+        } else {
+            run.push_back(i);
+        }
+    }
+    fillRun(gc, layout, run);
+}
+
+// The line runs through every point, the failed ones included.
+void drawLine(wxGraphicsContext& gc, const ChartLayout& layout) {
+    if (layout.count < 2) return;
+    gc.SetBrush(*wxTRANSPARENT_BRUSH);
+    gc.SetPen(wxPen(lineColour(), 2, wxPENSTYLE_SOLID));
+    wxGraphicsPath path = gc.CreatePath();
+    path.MoveToPoint(layout.points.front());
+    for (std::size_t k = 0; k < layout.controls.size(); ++k) {
+        path.AddCurveToPoint(layout.controls[k].first, layout.controls[k].second, layout.points[k + 1]);
+    }
+    gc.StrokePath(path);
+}
+
+// One dot per probe in its status colour; the brush changes only with it.
+void drawDots(wxDC& dc, const ChartLayout& layout, int radius) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    wxColour dotColour;
+    for (int i = 0; i < layout.count; ++i) {
+        const wxColour colour = statusDotColour(layout.shown[i].status);
+        if (colour != dotColour) {
+            dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+            dotColour = colour;
+        }
+        const wxPoint2DDouble& point = layout.points[static_cast<std::size_t>(i)];
+        dc.DrawCircle(static_cast<int>(point.m_x), static_cast<int>(point.m_y), radius);
+    }
+}
+
+// The hint at the plot's top right corner; an empty hint draws nothing.
+void drawHint(wxDC& dc, const ChartLayout& layout, const wxString& hint, const wxColour& colour) {
+    if (hint.empty()) return;
+    dc.SetTextForeground(colour);
+    const wxSize extent = textExtent(dc, hint);
+    dc.DrawText(hint, layout.plotRight - extent.x, layout.plot.y);
+}
+
+// The band of a zoom drag between two window x positions, cut to the plot.
+void drawSelectionBand(wxGraphicsContext& gc, const ChartLayout& layout, int fromX, int toX) {
+    const int x0 = std::max(layout.plot.x, std::min(fromX, toX));
+    const int x1 = std::min(layout.plotRight, std::max(fromX, toX));
+    if (x1 <= x0) return;
+    gc.SetPen(wxPen(lineColour(200), 1, wxPENSTYLE_SOLID));
+    gc.SetBrush(wxBrush(lineColour(40), wxBRUSHSTYLE_SOLID));
+    gc.DrawRectangle(x0, layout.plot.y, x1 - x0, layout.plot.height);
+}
+
 }  // namespace
 
 wxLatencyChart::wxLatencyChart(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -113,10 +292,8 @@ void wxLatencyChart::draw(wxDC& dc) {
         const wxString text = Translator::instance().translateWx("chart.no_data");
         dc.SetFont(GetFont());
         dc.SetTextForeground(grayText);
-        wxCoord width = 0;
-        wxCoord height = 0;
-        dc.GetTextExtent(text, &width, &height);
-        dc.DrawText(text, (client.x - width) / 2, (client.y - height) / 2);
+        const wxSize extent = textExtent(dc, text);
+        dc.DrawText(text, (client.x - extent.x) / 2, (client.y - extent.y) / 2);
         return;
     }
 
@@ -128,163 +305,33 @@ void wxLatencyChart::draw(wxDC& dc) {
                       client.y - marginTop - marginBottom);
     if (plot.width < 10 || plot.height < 10) return;
     plotRect = plot;
-    const int labelGap = FromDIP(4);
-    const int dotRadius = FromDIP(4);
-    const int plotBottom = plot.GetBottom();
-    const int plotRight = plot.GetRight();
 
     const int total = sampleCount(samples.size());
     const Range range = shownRange();
-    const int n = range.count;
-    const ScanResult* shown = samples.data() + range.first;
-
-    std::int64_t maxLat = 1;
-    bool anyMeasured = false;
-    for (int i = 0; i < n; ++i) {
-        if (shown[i].latencyMs >= 0) {
-            maxLat = std::max(maxLat, shown[i].latencyMs);
-            anyMeasured = true;
-        }
-    }
-    const std::int64_t step = chooseYStep(maxLat);
-    const std::uint64_t yMax = qv::roundUpToStep(maxLat, step);
-
-    const auto pxi = [&](std::int64_t i) {
-        if (n == 1) return plot.x + plot.width / 2;
-        return static_cast<int>(plot.x + static_cast<double>(i) / (n - 1) * plot.width);
-    };
-    const auto py = [&](double v) {
-        return static_cast<int>(plotBottom - v / static_cast<double>(yMax) * plot.height);
-    };
+    const ChartLayout layout = layOut(plot, FromDIP(4), samples.data() + range.first, range.count);
 
     wxFont font = GetFont();
     font.SetPointSize(std::max(7, font.GetPointSize() - 1));
     dc.SetFont(font);
     dc.SetTextForeground(grayText);
-
-    // Grid lines with their labels, 0 to the top of the axis. Counted in
-    // steps, so that no value past the top is ever formed.
-    dc.SetPen(wxPen(shadow, 1, wxPENSTYLE_DOT));
-    const auto unsignedStep = static_cast<std::uint64_t>(step);
-    for (std::uint64_t k = 0; k <= yMax / unsignedStep; ++k) {
-        const std::uint64_t v = k * unsignedStep;
-        const int y = py(static_cast<double>(v));
-        dc.DrawLine(plot.x, y, plotRight, y);
-        const wxString label = wxString::Format(wxS("%llu"), static_cast<unsigned long long>(v));
-        wxCoord width = 0;
-        wxCoord height = 0;
-        dc.GetTextExtent(label, &width, &height);
-        dc.DrawText(label, plot.x - labelGap - width, y - height / 2);
+    drawGrid(dc, layout, shadow);
+    drawTimeLabels(dc, layout, FromDIP(60));
+    drawAxes(dc, layout, shadow);
+    if (gc != nullptr && layout.anyMeasured) {
+        drawFill(*gc, layout);
+        drawLine(*gc, layout);
     }
+    drawDots(dc, layout, FromDIP(4));
 
-    const std::int64_t every =
-        std::max<std::int64_t>(1, static_cast<std::int64_t>(FromDIP(60) * static_cast<double>(n) / plot.width));
-    for (std::int64_t i = 0; i < n; i += every) {
-        const wxString label = formatTimeLabel(shown[i].scannedAt);
-        wxCoord width = 0;
-        wxCoord height = 0;
-        dc.GetTextExtent(label, &width, &height);
-        dc.DrawText(label, pxi(i) - width / 2, plotBottom + labelGap);
-    }
-
-    dc.SetPen(wxPen(shadow, 1, wxPENSTYLE_SOLID));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawLine(plot.x, plot.y, plot.x, plotBottom);
-    dc.DrawLine(plot.x, plotBottom, plotRight, plotBottom);
-
-    // A failed probe sits on the bottom edge.
-    std::vector<wxPoint2DDouble> points;
-    points.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const int y = shown[i].latencyMs < 0 ? plotBottom : py(static_cast<double>(shown[i].latencyMs));
-        points.emplace_back(pxi(i), y);
-    }
-    const std::vector<SegmentControls> controls = splineControls(points);
-
-    if (gc != nullptr && anyMeasured) {
-        // The fill breaks at every failed probe; a lone answered probe gets none.
-        gc->SetPen(wxNullPen);
-        const wxColour top = lineColour(80);
-        const wxColour bot = lineColour(0);
-        std::vector<int> seg;
-        const auto flushSegment = [&] {
-            if (seg.size() >= 2) {
-                double minY = points[static_cast<std::size_t>(seg.front())].m_y;
-                for (const int e : seg) minY = std::min(minY, points[static_cast<std::size_t>(e)].m_y);
-                gc->SetBrush(gc->CreateLinearGradientBrush(0, minY, 0, plotBottom, top, bot));
-                wxGraphicsPath path = gc->CreatePath();
-                const wxPoint2DDouble& start = points[static_cast<std::size_t>(seg.front())];
-                const wxPoint2DDouble& end = points[static_cast<std::size_t>(seg.back())];
-                path.MoveToPoint(start);
-                for (std::size_t j = 0; j + 1 < seg.size(); ++j) {
-                    const auto e = static_cast<std::size_t>(seg[j]);
-                    path.AddCurveToPoint(controls[e].first, controls[e].second, points[e + 1]);
-                }
-                path.AddLineToPoint(end.m_x, plotBottom);
-                path.AddLineToPoint(start.m_x, plotBottom);
-                path.CloseSubpath();
-                gc->FillPath(path);
-            }
-            seg.clear();
-        };
-        for (int i = 0; i < n; ++i) {
-            if (shown[i].latencyMs < 0) {
-                flushSegment();
-            } else {
-                seg.push_back(i);
-            }
-        }
-        flushSegment();
-
-        // The line runs through every point, the failed ones included.
-        if (n >= 2) {
-            gc->SetBrush(*wxTRANSPARENT_BRUSH);
-            gc->SetPen(wxPen(lineColour(), 2, wxPENSTYLE_SOLID));
-            wxGraphicsPath path = gc->CreatePath();
-            path.MoveToPoint(points.front());
-            for (std::size_t k = 0; k < controls.size(); ++k) {
-                path.AddCurveToPoint(controls[k].first, controls[k].second, points[k + 1]);
-            }
-            gc->StrokePath(path);
-        }
-    }
-
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    wxColour dotColour;
-    for (int i = 0; i < n; ++i) {
-        const wxColour colour = statusDotColour(shown[i].status);
-        if (colour != dotColour) {
-            dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
-            dotColour = colour;
-        }
-        const wxPoint2DDouble& point = points[static_cast<std::size_t>(i)];
-        dc.DrawCircle(static_cast<int>(point.m_x), static_cast<int>(point.m_y), dotRadius);
-    }
-
-    const bool zoomed = range.first > 0 || range.last < total - 1;
     wxString hint;
-    if (zoomed) {
-        hint = qv::translateFormatWx("chart.hint_zoomed", n, total);
+    if (range.first > 0 || range.last < total - 1) {
+        hint = qv::translateFormatWx("chart.hint_zoomed", range.count, total);
     } else if (total > 1) {
         hint = Translator::instance().translateWx("chart.hint_drag");
     }
-    if (!hint.empty()) {
-        dc.SetTextForeground(grayText);
-        wxCoord width = 0;
-        wxCoord height = 0;
-        dc.GetTextExtent(hint, &width, &height);
-        dc.DrawText(hint, plotRight - width, plot.y);
-    }
+    drawHint(dc, layout, hint, grayText);
 
-    if (dragging && gc != nullptr) {
-        const int x0 = std::max(plot.x, std::min(dragStartX, dragCurrentX));
-        const int x1 = std::min(plotRight, std::max(dragStartX, dragCurrentX));
-        if (x1 > x0) {
-            gc->SetPen(wxPen(lineColour(200), 1, wxPENSTYLE_SOLID));
-            gc->SetBrush(wxBrush(lineColour(40), wxBRUSHSTYLE_SOLID));
-            gc->DrawRectangle(x0, plot.y, x1 - x0, plot.height);
-        }
-    }
+    if (dragging && gc != nullptr) drawSelectionBand(*gc, layout, dragStartX, dragCurrentX);
 }
 
 void wxLatencyChart::onPaint(wxPaintEvent&) {

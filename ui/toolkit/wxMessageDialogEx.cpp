@@ -24,6 +24,12 @@ constexpr int maskOk = 1;
 constexpr int maskYesNo = 2;
 constexpr int maskCancel = 4;
 
+// Lengths of the layout, in DIPs.
+constexpr int kMargin = 10;
+constexpr int kIconInset = 6;
+constexpr int kButtonGap = 6;
+constexpr int kTextSpacer = 20;
+
 wxColour backgroundOr(const wxColour& colour) {
     return colour.IsOk() ? colour : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
 }
@@ -87,76 +93,17 @@ void wxMessageDialogEx::setupButtons(long style) {
 }
 
 void wxMessageDialogEx::buildLayout(bool centre) {
-    const int margin = FromDIP(10);
-    const int iconInset = FromDIP(6);
-    const int buttonGap = FromDIP(6);
-    const int textSpacer = FromDIP(20);
-
-    const int screenWidth = wxSystemSettings::GetMetric(wxSYS_SCREEN_X, this);
-
-    const int iconWidth = icon.IsOk() ? icon.GetWidth() : 0;
-    const int iconHeight = icon.IsOk() ? icon.GetHeight() : 0;
-    const int panelWidth = iconWidth < 1 ? 0 : iconWidth + 2 * iconInset;
-    const int panelHeight = iconHeight < 1 ? 0 : margin + iconHeight;
-
-    iconPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(panelWidth, panelHeight),
-                            wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
-    iconPanel->SetMinSize(wxSize(panelWidth, panelHeight));
-    iconPanel->SetBackgroundColour(GetBackgroundColour());
-    iconPanel->Bind(wxEVT_PAINT, &wxMessageDialogEx::onIconPaint, this);
-
-    messageText = new wxStaticText(this, wxID_ANY, message, wxDefaultPosition, wxDefaultSize, 0,
-                                   "staticText");
-    wxSize textSize = messageText->GetSize();
-
-    auto* contentRow = new wxBoxSizer(wxHORIZONTAL);
-    contentRow->Add(iconPanel, 0, wxLEFT | wxRIGHT | wxTOP, margin);
-    contentRow->Add(messageText, 1, wxALIGN_CENTRE | wxLEFT | wxTOP, margin);
-    contentRow->AddSpacer(textSpacer);
-
-    Theme* theme = activeThemeOrSystem();
-    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    firstButton = new wxGradientButton(this, firstButtonId, buttonLabels[0], theme, wxDefaultPosition,
-                                       wxDefaultSize, 0);
-    buttonRow->Add(firstButton, 0, 0, 0);
-    int count = 1;
-    if (buttonMask & maskYesNo) {
-        secondButton = new wxGradientButton(this, secondButtonId, buttonLabels[1], theme,
-                                            wxDefaultPosition, wxDefaultSize, 0);
-        buttonRow->Add(secondButton, 0, wxLEFT, buttonGap);
-        ++count;
-    }
-    if (buttonMask & maskCancel) {
-        cancelButton = new wxGradientButton(this, cancelButtonId, buttonLabels[2], theme,
-                                            wxDefaultPosition, wxDefaultSize, 0);
-        buttonRow->Add(cancelButton, 0, wxLEFT, buttonGap);
-        ++count;
-    }
-
-    auto* bandRow = new wxBoxSizer(wxHORIZONTAL);
-    bandRow->Add(buttonRow, 0, wxEXPAND | wxTOP | wxBOTTOM, margin);
+    wxSizer* contentRow = buildContentRow();
+    const wxSize textSize = messageText->GetSize();
+    wxSizer* bandRow = buildButtonBand();
 
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
-    mainSizer->Add(contentRow, 1, wxEXPAND | wxBOTTOM, margin);
+    mainSizer->Add(contentRow, 1, wxEXPAND | wxBOTTOM, FromDIP(kMargin));
     // wxCENTRE centres the band row across the dialog.
-    mainSizer->Add(bandRow, 0, wxCENTRE | wxLEFT | wxRIGHT, buttonGap);
+    mainSizer->Add(bandRow, 0, wxCENTRE | wxLEFT | wxRIGHT, FromDIP(kButtonGap));
     SetSizer(mainSizer);
 
-    const wxSize buttonSize = firstButton->GetEffectiveMinSize();
-    const int buttonsWidth = buttonSize.x * count + 2 * margin + (count - 1) * buttonGap;
-    const int contentWidth = textSize.x + textSpacer + 2 * margin + (margin + panelWidth);
-    int width = std::max(buttonsWidth, contentWidth);
-
-    // Long messages wrap so that the box stays within 3/5 of the screen.
-    const int limit = screenWidth * 3 / 5;
-    if (width > limit) {
-        width = limit;
-        messageText->Wrap(limit - 2 * margin - textSpacer - (margin + panelWidth));
-        textSize = messageText->GetSize();
-    }
-
-    const int height = std::max(panelHeight, textSize.y) + 2 * margin + buttonSize.y + 2 * margin;
-    SetClientSize(width, height);
+    sizeToContent(textSize);
     if (centre) Centre(wxBOTH);
 
     // The band shows through around the rounded buttons.
@@ -173,6 +120,75 @@ void wxMessageDialogEx::buildLayout(bool centre) {
     }
 }
 
+wxSizer* wxMessageDialogEx::buildContentRow() {
+    const int margin = FromDIP(kMargin);
+    const int iconInset = FromDIP(kIconInset);
+    const int iconWidth = icon.IsOk() ? icon.GetWidth() : 0;
+    const int iconHeight = icon.IsOk() ? icon.GetHeight() : 0;
+    const wxSize panelSize(iconWidth < 1 ? 0 : iconWidth + 2 * iconInset, iconHeight < 1 ? 0 : margin + iconHeight);
+
+    iconPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, panelSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    iconPanel->SetMinSize(panelSize);
+    iconPanel->SetBackgroundColour(GetBackgroundColour());
+    iconPanel->Bind(wxEVT_PAINT, &wxMessageDialogEx::onIconPaint, this);
+
+    messageText = new wxStaticText(this, wxID_ANY, message, wxDefaultPosition, wxDefaultSize, 0,
+                                   "staticText");
+
+    auto* contentRow = new wxBoxSizer(wxHORIZONTAL);
+    contentRow->Add(iconPanel, 0, wxLEFT | wxRIGHT | wxTOP, margin);
+    contentRow->Add(messageText, 1, wxALIGN_CENTRE | wxLEFT | wxTOP, margin);
+    contentRow->AddSpacer(FromDIP(kTextSpacer));
+    return contentRow;
+}
+
+wxSizer* wxMessageDialogEx::buildButtonBand() {
+    const int buttonGap = FromDIP(kButtonGap);
+    Theme* theme = activeThemeOrSystem();
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    firstButton = new wxGradientButton(this, firstButtonId, buttonLabels[0], theme, wxDefaultPosition,
+                                       wxDefaultSize, 0);
+    buttonRow->Add(firstButton, 0, 0, 0);
+    if (buttonMask & maskYesNo) {
+        secondButton = new wxGradientButton(this, secondButtonId, buttonLabels[1], theme,
+                                            wxDefaultPosition, wxDefaultSize, 0);
+        buttonRow->Add(secondButton, 0, wxLEFT, buttonGap);
+    }
+    if (buttonMask & maskCancel) {
+        cancelButton = new wxGradientButton(this, cancelButtonId, buttonLabels[2], theme,
+                                            wxDefaultPosition, wxDefaultSize, 0);
+        buttonRow->Add(cancelButton, 0, wxLEFT, buttonGap);
+    }
+
+    auto* bandRow = new wxBoxSizer(wxHORIZONTAL);
+    bandRow->Add(buttonRow, 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(kMargin));
+    return bandRow;
+}
+
+void wxMessageDialogEx::sizeToContent(wxSize textSize) {
+    const int margin = FromDIP(kMargin);
+    const int buttonGap = FromDIP(kButtonGap);
+    const int textSpacer = FromDIP(kTextSpacer);
+    const wxSize panelSize = iconPanel->GetMinSize();
+    const int count = 1 + (secondButton != nullptr ? 1 : 0) + (cancelButton != nullptr ? 1 : 0);
+
+    const wxSize buttonSize = firstButton->GetEffectiveMinSize();
+    const int buttonsWidth = buttonSize.x * count + 2 * margin + (count - 1) * buttonGap;
+    const int contentWidth = textSize.x + textSpacer + 2 * margin + (margin + panelSize.x);
+    int width = std::max(buttonsWidth, contentWidth);
+
+    // Long messages wrap so that the box stays within 3/5 of the screen.
+    const int limit = wxSystemSettings::GetMetric(wxSYS_SCREEN_X, this) * 3 / 5;
+    if (width > limit) {
+        width = limit;
+        messageText->Wrap(limit - 2 * margin - textSpacer - (margin + panelSize.x));
+        textSize = messageText->GetSize();
+    }
+
+    const int height = std::max(panelSize.y, textSize.y) + 2 * margin + buttonSize.y + 2 * margin;
+    SetClientSize(width, height);
+}
+
 void wxMessageDialogEx::paintBackground(wxDC& dc, const wxRect& rect) {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(backgroundOr(GetBackgroundColour())));
@@ -180,7 +196,7 @@ void wxMessageDialogEx::paintBackground(wxDC& dc, const wxRect& rect) {
     if (firstButton == nullptr) return;
 
     const int strip = FromDIP(4);
-    const int bandHeight = strip + firstButton->GetSize().y + 2 * FromDIP(10);
+    const int bandHeight = strip + firstButton->GetSize().y + 2 * FromDIP(kMargin);
     const std::array<wxColour, 4> colours = messageBandColours();
     const wxRect band(0, rect.height - bandHeight, rect.width, bandHeight);
     dc.GradientFillLinear(band, colours[2], colours[3], wxDOWN);
@@ -192,7 +208,7 @@ void wxMessageDialogEx::paintIcon(wxDC& dc) {
     const wxColour background = backgroundOr(GetBackgroundColour());
     dc.SetBackground(wxBrush(background));
     dc.Clear();
-    if (icon.IsOk()) dc.DrawBitmap(flattenAlpha(icon, background), FromDIP(6), 0, false);
+    if (icon.IsOk()) dc.DrawBitmap(flattenAlpha(icon, background), FromDIP(kIconInset), 0, false);
 }
 
 void wxMessageDialogEx::onFirstButton(wxCommandEvent&) {

@@ -8,6 +8,7 @@
 
 class wxGradientButton;
 class wxPanel;
+class wxSizer;
 class wxStaticText;
 
 // The program's message box: an icon, the message beside it and themed
@@ -36,7 +37,12 @@ public:
 
 private:
     void setupButtons(long style);
+    // The icon and the message above a band of buttons, sized to the message
+    // (wrapped to stay within 3/5 of the screen width); its steps below.
     void buildLayout(bool centre);
+    wxSizer* buildContentRow();
+    wxSizer* buildButtonBand();
+    void sizeToContent(wxSize textSize);
 
     void onFirstButton(wxCommandEvent& event);
     void onSecondButton(wxCommandEvent& event);

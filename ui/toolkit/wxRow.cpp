@@ -29,17 +29,6 @@ wxRow::wxRow(const wxArrayString& texts) : key(generateKey()) {
     updateMetrics(nullptr);
 }
 
-wxRow::wxRow(const wxRow& other) : wxObject(), key(other.key), items(other.items), height(other.height) {}
-
-wxRow& wxRow::operator=(const wxRow& other) {
-    key = other.key;
-    items = other.items;
-    height = other.height;
-    return *this;
-}
-
-wxRow::~wxRow() = default;
-
 wxString wxRow::generateKey() {
     ++keyCounter;
     return wxString::Format("row_%llx_%lx", static_cast<long long>(std::time(nullptr)),

@@ -16,8 +16,8 @@ class wxWindow;
 
 // One line of a grid: an identity key, one item per column (in column order)
 // and a height in pixels. The key, not the row's address, identifies the row:
-// the data source replaces rows by copies when it sorts, and copies keep the
-// key. Item indexes out of range are ignored by setters and answered with
+// the data source replaces rows by copies when it sorts, and a copy has the
+// key, every item and the height. Item indexes out of range are ignored by setters and answered with
 // defaults (empty text, white, black, the default GUI font, no picture) by
 // getters. GUI thread only.
 class wxRow : public wxObject {
@@ -27,10 +27,6 @@ public:
     // A fresh key and one item per text (white background, black text, the
     // default GUI font), measured without a window.
     explicit wxRow(const wxArrayString& texts);
-    // Copies the key, every item and the height.
-    wxRow(const wxRow& other);
-    wxRow& operator=(const wxRow& other);
-    ~wxRow() override;
 
     // "row_<seconds since the epoch, hex>_<counter, hex>", the process-wide
     // counter incremented before use (the first key of a run ends in "_1").

@@ -11,29 +11,6 @@ wxRowItem::wxRowItem(const wxString& text, const wxColour& background, const wxC
                      const wxFont& font)
     : text(text), background(background), textColour(textColour), font(font) {}
 
-wxRowItem::wxRowItem(const wxRowItem& other)
-    : wxObject(),
-      text(other.text),
-      background(other.background),
-      textColour(other.textColour),
-      font(other.font),
-      bitmap(other.bitmap),
-      extentWidth(other.extentWidth),
-      extentHeight(other.extentHeight),
-      extentValid(other.extentValid) {}
-
-wxRowItem& wxRowItem::operator=(const wxRowItem& other) {
-    text = other.text;
-    background = other.background;
-    textColour = other.textColour;
-    font = other.font;
-    bitmap = other.bitmap;
-    extentWidth = other.extentWidth;
-    extentHeight = other.extentHeight;
-    extentValid = other.extentValid;
-    return *this;
-}
-
 void wxRowItem::setText(const wxString& value) {
     text = value;
     extentValid = false;

@@ -7,16 +7,14 @@
 #include <wx/string.h>
 
 // One cell of a grid row: its text, colours, font and an optional picture
-// drawn before the text. A plain value; rows hold copies.
+// drawn before the text. A plain value; rows hold copies, and a copy has every
+// field, the cached extent included.
 class wxRowItem : public wxObject {
 public:
     // Empty text, white background, black text, the default GUI font.
     wxRowItem();
     wxRowItem(const wxString& text, const wxColour& background, const wxColour& textColour,
               const wxFont& font);
-    // Copies every field, the cached extent included.
-    wxRowItem(const wxRowItem& other);
-    wxRowItem& operator=(const wxRowItem& other);
 
     const wxString& getText() const { return text; }
     // Invalidates the cached extent.

@@ -1,0 +1,476 @@
+#include "app/MainWindow.h"
+
+#include <ctime>
+
+#include <wx/menu.h>
+#include <wx/utils.h>
+#include <wx/notifmsg.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/taskbar.h>
+#include <wx/toolbar.h>
+
+#include "core/AppConfig.h"
+#include "core/DatabaseManager.h"
+#include "core/Logger.h"
+#include "core/Translator.h"
+#include "core/translate_format.h"
+#include "engine/ScanScheduler.h"
+#include "ui/toolkit/ThemeManager.h"
+#include "ui/toolkit/pictures.h"
+#include "ui/toolkit/text_functions.h"
+#include "ui/toolkit/wxBeveledPanel.h"
+#include "ui/toolkit/wxCellView.h"
+#include "ui/toolkit/wxCellViewDefaultDataSource.h"
+#include "ui/toolkit/wxGradientButton.h"
+#include "ui/windows/DesktopServices.h"
+
+namespace {
+
+// Command identifiers of the menus, the toolbar and the context menu.
+constexpr int kIdSaveConfig = 1000;
+constexpr int kIdLoadConfig = 1001;
+constexpr int kIdSettings = 1002;
+constexpr int kIdAddHost = 1003;
+constexpr int kIdEditHost = 1004;
+constexpr int kIdDeleteHost = 1005;
+constexpr int kIdManageServices = 1006;
+constexpr int kIdHelpContents = 1007;
+constexpr int kIdShowLogs = 1009;
+constexpr int kIdThemeFirst = 1010;  // 1010 to 1015, theme index 0 to 5
+constexpr int kIdThemeLast = 1015;
+constexpr int kIdViewStatistics = 1016;
+constexpr int kIdToggleMonitoring = 1017;
+constexpr int kIdLanguageFirst = 1100;  // 1100 + position in the translator's list
+constexpr int kIdLanguageLast = 1199;
+constexpr int kLanguageMenuMax = 99;  // items 1100 to 1198
+constexpr int kIdToolBar = 2005;
+constexpr int kIdGrid = 2006;
+constexpr int kIdStartStop = 2007;
+constexpr int kIdScanNow = 2008;
+
+constexpr int kToolSizeDip = 32;
+constexpr int kStatusTimeFieldDip = 150;
+const wxSize kFrameSizeDip(800, 600);
+
+constexpr const char* kThemeKeys[] = {"theme.system", "theme.blue",  "theme.green",
+                                      "theme.lavender", "theme.amber", "theme.slate"};
+
+wxString tr(const char* key) { return Translator::instance().translateWx(key); }
+
+}  // namespace
+
+MainWindow::MainWindow(const wxString& title, std::shared_ptr<ThemeManager> themesIn,
+                       std::shared_ptr<AppConfig> configIn, std::shared_ptr<DatabaseManager> databaseIn,
+                       std::shared_ptr<DesktopServices> desktopIn, MainWindowSeams seams)
+    : themes(std::move(themesIn)),
+      config(std::move(configIn)),
+      database(std::move(databaseIn)),
+      desktop(desktopIn ? std::move(desktopIn) : systemDesktopServices()) {
+    Create(nullptr, wxID_ANY, title, wxDefaultPosition, FromDIP(kFrameSizeDip, nullptr), wxDEFAULT_FRAME_STYLE,
+           "frame");
+
+    Centre(wxBOTH);
+    SetIcons(getAppIcons());
+    SetMinSize(FromDIP(kFrameSizeDip));
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+
+    createMenuBar();
+    createToolBar();
+    createStatusBar();
+    initTrayIcon();
+    createControls();
+    bindEvents();
+
+    scheduler = std::make_unique<ScanScheduler>(config, database, this, seams.sensor, seams.probeWorkers,
+                                                seams.schedulerClock);
+    Bind(wxEVT_SCAN_FINISHED, &MainWindow::onScanFinished, this);
+    Bind(wxEVT_SCAN_STARTED, &MainWindow::onScanStarted, this);
+    Bind(wxEVT_SCAN_RESULTS, &MainWindow::onScanResults, this);
+    scheduler->start();
+
+    Translator::instance().setLanguageChangedListener([this] { applyLanguage(true); });
+    applyLanguage(false);
+    updateToolbarState();
+}
+
+MainWindow::~MainWindow() {
+    // No engine event is handled from here on, not even one that the engine
+    // queued before it stopped: the handlers would read members that are
+    // about to go.
+    Unbind(wxEVT_SCAN_FINISHED, &MainWindow::onScanFinished, this);
+    Unbind(wxEVT_SCAN_STARTED, &MainWindow::onScanStarted, this);
+    Unbind(wxEVT_SCAN_RESULTS, &MainWindow::onScanResults, this);
+
+    Translator::instance().setLanguageChangedListener({});
+    // Stopping the engine may wait for the rest of its probes' timeout: the
+    // frame leaves the screen first, so that nothing frozen stays there. The
+    // busy cursor, as for any stop, also sends the hiding to the display.
+    Hide();
+    if (scheduler) {
+        wxBusyCursor busy;
+        scheduler->stop();
+    }
+    if (notification) {
+        notification->Close();
+        notification.reset();
+    }
+    if (trayIcon != nullptr) {
+        trayIcon->RemoveIcon();
+        delete trayIcon;
+        trayIcon = nullptr;
+    }
+    // The grid outlives this destructor (the frame's part destroys it), and
+    // may still lay itself out: it must not keep a freed data source.
+    if (grid != nullptr) grid->setDataSource(nullptr);
+    delete gridSource;
+    gridSource = nullptr;
+}
+
+void MainWindow::createMenuBar() {
+    Translator& translator = Translator::instance();
+
+    auto* fileMenu = new wxMenu;
+    fileMenu->Append(kIdSaveConfig, tr("menu.save_config"));
+    fileMenu->Append(kIdLoadConfig, tr("menu.load_config"));
+    fileMenu->AppendSeparator();
+    fileMenu->Append(kIdSettings, tr("menu.settings"));
+    fileMenu->AppendSeparator();
+    fileMenu->Append(wxID_EXIT, tr("menu.exit"));
+
+    auto* editMenu = new wxMenu;
+    editMenu->Append(kIdAddHost, tr("menu.add_host"));
+    editMenu->Append(kIdEditHost, tr("menu.edit_host"));
+    editMenu->Append(kIdDeleteHost, tr("menu.delete_host"));
+    editMenu->AppendSeparator();
+    editMenu->Append(kIdManageServices, tr("menu.manage_services"));
+
+    auto* themeMenu = new wxMenu;
+    for (int index = 0; index < 6; ++index) themeMenu->AppendRadioItem(kIdThemeFirst + index, tr(kThemeKeys[index]));
+    const int theme = config->getTheme();
+    if (theme >= 0 && theme <= 5) themeMenu->Check(kIdThemeFirst + theme, true);
+
+    auto* languageMenu = new wxMenu;
+    const std::vector<LanguageInfo>& languages = translator.languages();
+    const std::string current = translator.currentLanguage();
+    for (std::size_t position = 0; position < languages.size() && position < kLanguageMenuMax; ++position) {
+        const int id = kIdLanguageFirst + static_cast<int>(position);
+        languageMenu->AppendRadioItem(id, wxString::FromUTF8(languages[position].name));
+        if (languages[position].code == current) languageMenu->Check(id, true);
+    }
+
+    auto* viewMenu = new wxMenu;
+    viewMenu->Append(kIdShowLogs, tr("menu.logs"));
+    viewMenu->Append(kIdViewStatistics, tr("menu.view_statistics"));
+    viewMenu->AppendSubMenu(themeMenu, tr("menu.theme"));
+    viewMenu->AppendSubMenu(languageMenu, tr("menu.language"));
+
+    auto* helpMenu = new wxMenu;
+    helpMenu->Append(kIdHelpContents, tr("menu.help_contents"));
+    helpMenu->AppendSeparator();
+    helpMenu->Append(wxID_ABOUT, tr("menu.about"));
+
+    auto* bar = new wxMenuBar;
+    bar->Append(fileMenu, tr("menu.file"));
+    bar->Append(editMenu, tr("menu.edit"));
+    bar->Append(viewMenu, tr("menu.view"));
+    bar->Append(helpMenu, tr("menu.help"));
+    SetMenuBar(bar);
+}
+
+void MainWindow::createToolBar() {
+    const int size = FromDIP(kToolSizeDip);
+    const wxBitmap commandPictures[] = {getAddHostBitmap(size), getEditHostBitmap(size), getDeleteHostBitmap(size),
+                                        getPortsListBitmap(size)};
+    for (int position = 0; position < 4; ++position) {
+        if (!commandPictures[position].IsOk()) {
+            globalLogger.log(LogLevel::Error, "Toolbar icon bitmap %d failed to load", position);
+        }
+    }
+
+    toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, kIdToolBar, "toolbar");
+    toolBar->SetToolBitmapSize(wxSize(size, size));
+    toolBar->AddTool(kIdAddHost, tr("toolbar.add_host"), commandPictures[0], tr("toolbar.add_host_help"));
+    toolBar->AddTool(kIdEditHost, tr("toolbar.edit_host"), commandPictures[1], tr("toolbar.edit_host_help"));
+    toolBar->AddTool(kIdDeleteHost, tr("toolbar.delete_host"), commandPictures[2], tr("toolbar.delete_host_help"));
+    toolBar->AddSeparator();
+    toolBar->AddTool(kIdManageServices, tr("toolbar.ports_list"), commandPictures[3], tr("toolbar.ports_list_help"));
+    toolBar->AddSeparator();
+    toolBar->AddTool(kIdStartStop, tr("toolbar.stop"), getStopBitmap(size), tr("toolbar.stop_help"));
+    toolBar->AddTool(kIdScanNow, tr("toolbar.restart"), getRestartBitmap(size), tr("toolbar.restart_help"));
+    toolBar->Realize();
+    SendSizeEvent();
+}
+
+void MainWindow::createStatusBar() {
+    statusBar = new wxStatusBar(this, wxID_ANY, wxSTB_DEFAULT_STYLE, "statusBar");
+    const int widths[2] = {-1, FromDIP(kStatusTimeFieldDip)};
+    statusBar->SetFieldsCount(2, widths);
+    SetStatusBar(statusBar);
+    SetStatusText(tr("main.status_ready"), 0);
+}
+
+void MainWindow::createControls() {
+    // Borders are plain pixels.
+    mainPanel = new wxBeveledPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 1, 2);
+
+    sectionTitle = new wxStaticText(mainPanel, wxID_ANY, tr("main.targets_section"), wxDefaultPosition,
+                                    wxDefaultSize, 0, "staticText");
+    makeBold(sectionTitle);
+
+    grid = new wxCellView(mainPanel, kIdGrid);
+    gridSource = new wxCellViewDefaultDataSource;
+    grid->setDataSource(gridSource);
+    grid->setRowSelect(1);
+    grid->Bind(wxEVT_CELLVIEW_ROW_ACTIVATED, &MainWindow::onGridRowActivated, this);
+    grid->Bind(wxEVT_CELLVIEW_SELECTION_CHANGED, &MainWindow::onGridSelectionChanged, this);
+    grid->Bind(wxEVT_CELLVIEW_COLUMN_SORTED, &MainWindow::onGridColumnSorted, this);
+    grid->Bind(wxEVT_CONTEXT_MENU, &MainWindow::onGridContextMenu, this);
+
+    auto* titleRow = new wxBoxSizer(wxHORIZONTAL);
+    titleRow->Add(sectionTitle, 2, wxLEFT | wxTOP, 4);
+
+    auto* panelSizer = new wxBoxSizer(wxVERTICAL);
+    panelSizer->Add(titleRow, 0, wxLEFT | wxTOP, 8);
+    createBanner(panelSizer);
+    panelSizer->Add(grid, 1, wxEXPAND | wxALL, 6);
+    mainPanel->SetSizer(panelSizer);
+}
+
+void MainWindow::bindEvents() {
+    Bind(wxEVT_CLOSE_WINDOW, &MainWindow::onClose, this);
+    Bind(wxEVT_MENU, &MainWindow::onSaveConfig, this, kIdSaveConfig);
+    Bind(wxEVT_MENU, &MainWindow::onLoadConfig, this, kIdLoadConfig);
+    Bind(wxEVT_MENU, &MainWindow::onAddHost, this, kIdAddHost);
+    Bind(wxEVT_MENU, &MainWindow::onEditHost, this, kIdEditHost);
+    Bind(wxEVT_MENU, &MainWindow::onDeleteHost, this, kIdDeleteHost);
+    Bind(wxEVT_MENU, &MainWindow::onManageServices, this, kIdManageServices);
+    Bind(wxEVT_MENU, &MainWindow::onViewStatistics, this, kIdViewStatistics);
+    Bind(wxEVT_MENU, &MainWindow::onToggleMonitoring, this, kIdToggleMonitoring);
+    Bind(wxEVT_MENU, &MainWindow::onSettings, this, kIdSettings);
+    Bind(wxEVT_MENU, &MainWindow::onShowLogs, this, kIdShowLogs);
+    Bind(wxEVT_MENU, &MainWindow::onHelp, this, kIdHelpContents);
+    Bind(wxEVT_MENU, &MainWindow::onAbout, this, wxID_ABOUT);
+    Bind(wxEVT_MENU, &MainWindow::onExit, this, wxID_EXIT);
+    Bind(wxEVT_MENU, &MainWindow::onThemeSelected, this, kIdThemeFirst, kIdThemeLast);
+    Bind(wxEVT_MENU, &MainWindow::onLanguageSelected, this, kIdLanguageFirst, kIdLanguageLast);
+    Bind(wxEVT_ICONIZE, &MainWindow::onIconize, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &MainWindow::onSysColourChanged, this);
+    Bind(wxEVT_MENU, &MainWindow::onStartStop, this, kIdStartStop);
+    Bind(wxEVT_MENU, &MainWindow::onScanNow, this, kIdScanNow);
+    pausedTimer.SetOwner(this, -1);
+    Bind(wxEVT_TIMER, &MainWindow::onPausedTimer, this);
+}
+
+void MainWindow::updateToolbarState() {
+    if (toolBar == nullptr || !scheduler) return;
+    const int size = FromDIP(kToolSizeDip);
+
+    toolBar->SetToolShortHelp(kIdAddHost, tr("toolbar.add_host_help"));
+    toolBar->SetToolShortHelp(kIdEditHost, tr("toolbar.edit_host_help"));
+    toolBar->SetToolShortHelp(kIdDeleteHost, tr("toolbar.delete_host_help"));
+    toolBar->SetToolShortHelp(kIdManageServices, tr("toolbar.ports_list_help"));
+    toolBar->SetToolShortHelp(kIdScanNow, tr("toolbar.restart_help"));
+
+    const bool running = scheduler->isRunning();
+    if (running) {
+        toolBar->SetToolNormalBitmap(kIdStartStop, getStopBitmap(size));
+        toolBar->SetToolShortHelp(kIdStartStop, tr("toolbar.stop_help"));
+        if (!scanning) SetStatusText(tr("main.status_idle"), 0);
+    } else {
+        toolBar->SetToolNormalBitmap(kIdStartStop, getStartBitmap(size));
+        toolBar->SetToolShortHelp(kIdStartStop, tr("toolbar.start_help"));
+        SetStatusText(tr("main.status_stopped"), 0);
+    }
+    toolBar->EnableTool(kIdScanNow, running);
+
+    const bool selected = grid != nullptr && targetIndexForRow(grid->getSelectedRow()) >= 0;
+    toolBar->EnableTool(kIdEditHost, selected);
+    toolBar->EnableTool(kIdDeleteHost, selected);
+    if (wxMenuBar* bar = GetMenuBar()) {
+        bar->Enable(kIdEditHost, selected);
+        bar->Enable(kIdDeleteHost, selected);
+        bar->Enable(kIdViewStatistics, selected);
+    }
+
+    toolBar->Realize();
+    toolBar->Refresh(true);
+}
+
+void MainWindow::rebuildBars() {
+    wxString statusTexts[2];
+    if (statusBar != nullptr) {
+        statusTexts[0] = statusBar->GetStatusText(0);
+        statusTexts[1] = statusBar->GetStatusText(1);
+    }
+
+    if (wxToolBar* old = GetToolBar()) {
+        SetToolBar(nullptr);
+        delete old;
+        toolBar = nullptr;
+    }
+    createToolBar();
+    updateToolbarState();
+
+    if (statusBar != nullptr) {
+        wxStatusBar* old = statusBar;
+        SetStatusBar(nullptr);
+        delete old;
+        statusBar = nullptr;
+    }
+    createStatusBar();
+    SetStatusText(statusTexts[0], 0);
+    SetStatusText(statusTexts[1], 1);
+
+    Layout();
+}
+
+// --- Scan state -------------------------------------------------------------
+
+bool MainWindow::isPaused() const { return scheduler && !scheduler->isRunning(); }
+
+void MainWindow::updatePausedState() {}
+
+void MainWindow::updatePausedAge() {}
+
+void MainWindow::createBanner(wxBoxSizer*) {}
+
+void MainWindow::applyBannerColours() {}
+
+wxColour MainWindow::dimWhenPaused(const wxColour& colour) const { return colour; }
+
+void MainWindow::onScanStarted(wxThreadEvent&) {
+    scanning = true;
+    SetStatusText(tr("main.status_scanning"), 0);
+}
+
+void MainWindow::onScanFinished(wxThreadEvent&) {
+    scanning = false;
+    lastScanCompleted = wxDateTime(static_cast<time_t>(desktop->nowSeconds()));
+    reloadUptime(false);
+    SetStatusText(tr("main.status_idle"), 0);
+    SetStatusText(qv::translateFormatWx("main.status_last_scan", lastScanCompleted.Format("%X")), 1);
+}
+
+void MainWindow::onStartStop(wxCommandEvent&) {}
+
+void MainWindow::onScanNow(wxCommandEvent&) {}
+
+void MainWindow::onPausedTimer(wxTimerEvent&) {}
+
+// --- Icons and the tray -----------------------------------------------------
+
+std::int32_t MainWindow::computeIconState() const { return iconState; }
+
+void MainWindow::updateStatusIcons(bool) {}
+
+void MainWindow::initTrayIcon() {
+    trayIcon = nullptr;
+    updateTrayIcon();
+}
+
+void MainWindow::updateTrayIcon() {}
+
+void MainWindow::onIconize(wxIconizeEvent& event) { event.Skip(); }
+
+void MainWindow::onTrayDoubleClick(wxTaskBarIconEvent&) {}
+
+void MainWindow::onTrayMenu(wxTaskBarIconEvent&) {}
+
+void MainWindow::onTrayRestore(wxCommandEvent&) {}
+
+void MainWindow::onTrayExit(wxCommandEvent&) {}
+
+// --- Theme and language switching -------------------------------------------
+
+void MainWindow::applyLanguage(bool) {}
+
+void MainWindow::onThemeSelected(wxCommandEvent&) {}
+
+void MainWindow::onSysColourChanged(wxSysColourChangedEvent& event) { event.Skip(); }
+
+// --- The grid ---------------------------------------------------------------
+
+void MainWindow::refreshGrid(bool) {}
+
+void MainWindow::populateGrid(bool) {}
+
+void MainWindow::applyThemeColours() {}
+
+void MainWindow::applyFonts() {}
+
+void MainWindow::reloadUptime(bool) {}
+
+void MainWindow::paintUptimeColumn() {}
+
+std::int32_t MainWindow::targetIndexForRow(std::int32_t row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rowTargets.size()) return -1;
+    return rowTargets[static_cast<std::size_t>(row)];
+}
+
+void MainWindow::onGridRowActivated(wxCommandEvent&) {}
+
+void MainWindow::onGridSelectionChanged(wxCommandEvent&) { updateToolbarState(); }
+
+void MainWindow::onGridColumnSorted(wxCommandEvent&) {}
+
+void MainWindow::onGridContextMenu(wxContextMenuEvent&) {}
+
+// --- Scan results and alarms ------------------------------------------------
+
+void MainWindow::onScanResults(wxThreadEvent&) {
+    // Taking the results is what lets the engine queue the next event; an
+    // untaken list would only grow.
+    if (scheduler) applyScanResults(scheduler->takeResults());
+}
+
+void MainWindow::applyScanResults(const std::vector<ScanResult>&) {}
+
+wxString MainWindow::resultCellText(const ScanResult&) const { return wxString(); }
+
+wxColour MainWindow::evaluateAlarm(const std::string&, const std::string&, const ScanResult&, std::int64_t,
+                                   std::int32_t, std::int32_t, bool, std::vector<CellKey>&) {
+    return wxColour();
+}
+
+void MainWindow::applyStatusColours() {}
+
+void MainWindow::raiseAlarms(const std::vector<CellKey>&) {}
+
+// --- Target commands --------------------------------------------------------
+
+void MainWindow::onExit(wxCommandEvent&) { Close(false); }
+
+void MainWindow::onClose(wxCloseEvent& event) { event.Skip(); }
+
+void MainWindow::onAddHost(wxCommandEvent&) {}
+
+void MainWindow::onEditHost(wxCommandEvent&) {}
+
+void MainWindow::onDeleteHost(wxCommandEvent&) {}
+
+void MainWindow::onToggleMonitoring(wxCommandEvent&) {}
+
+void MainWindow::onViewStatistics(wxCommandEvent&) {}
+
+// --- Configuration export and import ----------------------------------------
+
+void MainWindow::onSaveConfig(wxCommandEvent&) {}
+
+void MainWindow::onLoadConfig(wxCommandEvent&) {}
+
+// --- Window, language and help commands -------------------------------------
+
+void MainWindow::onShowLogs(wxCommandEvent&) {}
+
+void MainWindow::onManageServices(wxCommandEvent&) {}
+
+void MainWindow::onSettings(wxCommandEvent&) {}
+
+void MainWindow::onLanguageSelected(wxCommandEvent&) {}
+
+void MainWindow::onHelp(wxCommandEvent&) {}
+
+void MainWindow::onAbout(wxCommandEvent&) {}

@@ -1,0 +1,596 @@
+// ctest-labels: gui
+// The main window's frame, built for real under Xvfb with a scripted sensor
+// and a recording desktop: the menus with their ids, separators and marks,
+// the toolbar's tools, tooltips, pictures and enabled states, the status bar
+// before and after the engine's events, the size rules, the rebuilding of
+// the bars, and the end of the engine's threads when the frame goes.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/stockitem.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/weakref.h>
+
+#include "app/MainWindow.h"
+#include "core/AppConfig.h"
+#include "core/DatabaseManager.h"
+#include "core/Logger.h"
+#include "core/TargetStore.h"
+#include "core/Translator.h"
+#include "core/translate_format.h"
+#include "engine/ScanScheduler.h"
+#include "tests/app/MainWindowInspector.h"
+#include "tests/support/FakeDesktopServices.h"
+#include "tests/support/FakeSensor.h"
+#include "tests/support/GuiTest.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/toolkit/ThemeManager.h"
+#include "ui/toolkit/pictures.h"
+#include "ui/toolkit/wxCellView.h"
+#include "ui/toolkit/wxCellViewDefaultDataSource.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using qv::test::pumpUntil;
+
+namespace {
+
+wxString tr(const char* key) { return Translator::instance().translateWx(key); }
+
+// Threads of this process, from the kernel's list.
+std::size_t threadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// The pixels of a bitmap, for comparing pictures.
+std::vector<unsigned char> pixelsOf(const wxBitmap& bitmap) {
+    const wxImage image = bitmap.ConvertToImage();
+    std::vector<unsigned char> pixels(image.GetData(), image.GetData() + image.GetWidth() * image.GetHeight() * 3);
+    if (image.HasAlpha()) {
+        pixels.insert(pixels.end(), image.GetAlpha(), image.GetAlpha() + image.GetWidth() * image.GetHeight());
+    }
+    return pixels;
+}
+
+Target targetOf(const std::string& host) {
+    Target target;
+    target.hostname = host;
+    target.ipAddress = host;
+    target.services.push_back(Service("svc", Protocol::TCP, 8000, false));
+    return target;
+}
+
+void emptyTheStore() {
+    TargetStore& store = TargetStore::instance();
+    while (!store.targets().empty()) store.removeTarget(0);
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
+        ASSERT_TRUE(Translator::instance().setLanguage("en"));
+        emptyTheStore();
+        config = std::make_shared<AppConfig>();
+        themes = std::make_shared<ThemeManager>();
+        database = std::make_shared<DatabaseManager>();  // never opened, as after a failed open
+        desktop = std::make_shared<qv::test::FakeDesktopServices>();
+        sensor = std::make_shared<qv::test::FakeSensor>();
+    }
+
+    void TearDown() override {
+        closeWindow();
+        emptyTheStore();
+        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
+        Translator::instance().setLanguage("en");
+    }
+
+    MainWindow& openWindow() {
+        MainWindowSeams seams;
+        seams.sensor = sensor;
+        seams.probeWorkers = 2;
+        window = new MainWindow(tr("app.window_title"), themes, config, database, desktop, seams);
+        return *window;
+    }
+
+    // Destroys the frame the way the toolkit does after a close.
+    void closeWindow() {
+        if (window == nullptr) return;
+        wxWeakRef<wxWindow> watch(window.get());
+        window->Destroy();
+        EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }));
+        window = nullptr;
+    }
+
+    wxToolBar* toolBar() { return window->GetToolBar(); }
+
+    std::shared_ptr<AppConfig> config;
+    std::shared_ptr<ThemeManager> themes;
+    std::shared_ptr<DatabaseManager> database;
+    std::shared_ptr<qv::test::FakeDesktopServices> desktop;
+    std::shared_ptr<qv::test::FakeSensor> sensor;
+    wxWeakRef<MainWindow> window;
+};
+
+// --- Menus -------------------------------------------------------------------
+
+struct MenuLine {
+    int id;           // wxID_SEPARATOR for a separator, wxID_ANY for a submenu
+    const char* key;  // label key; null for a separator
+};
+
+TEST_F(MainWindowTest, MenuBarHasItsFourMenusWithTheirItemsInOrder) {
+    MainWindow& frame = openWindow();
+    wxMenuBar* bar = frame.GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+
+    const std::vector<std::pair<const char*, std::vector<MenuLine>>> expected = {
+        {"menu.file",
+         {{1000, "menu.save_config"},
+          {1001, "menu.load_config"},
+          {wxID_SEPARATOR, nullptr},
+          {1002, "menu.settings"},
+          {wxID_SEPARATOR, nullptr},
+          {wxID_EXIT, "menu.exit"}}},
+        {"menu.edit",
+         {{1003, "menu.add_host"},
+          {1004, "menu.edit_host"},
+          {1005, "menu.delete_host"},
+          {wxID_SEPARATOR, nullptr},
+          {1006, "menu.manage_services"}}},
+        {"menu.view",
+         {{1009, "menu.logs"}, {1016, "menu.view_statistics"}, {wxID_ANY, "menu.theme"}, {wxID_ANY, "menu.language"}}},
+        {"menu.help", {{1007, "menu.help_contents"}, {wxID_SEPARATOR, nullptr}, {wxID_ABOUT, "menu.about"}}},
+    };
+
+    ASSERT_EQ(bar->GetMenuCount(), expected.size());
+    for (std::size_t m = 0; m < expected.size(); ++m) {
+        SCOPED_TRACE(expected[m].first);
+        EXPECT_EQ(bar->GetMenuLabelText(m), tr(expected[m].first));
+        const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
+        ASSERT_EQ(items.size(), expected[m].second.size());
+        std::size_t position = 0;
+        for (wxMenuItem* item : items) {
+            const MenuLine& line = expected[m].second[position++];
+            SCOPED_TRACE(position);
+            if (line.key == nullptr) {
+                EXPECT_TRUE(item->IsSeparator());
+                continue;
+            }
+            EXPECT_EQ(item->GetItemLabelText(), tr(line.key));
+            // Stock items carry the toolkit's own help text.
+            if (!wxIsStockID(item->GetId())) {
+                EXPECT_TRUE(item->GetHelp().empty());
+            }
+            std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+            EXPECT_EQ(accel, nullptr) << "no accelerator of its own";
+            if (line.id == wxID_ANY) {
+                EXPECT_TRUE(item->IsSubMenu());
+            } else {
+                EXPECT_EQ(item->GetId(), line.id);
+                EXPECT_EQ(item->GetKind(), wxITEM_NORMAL);
+                EXPECT_FALSE(item->IsSubMenu());
+            }
+        }
+    }
+    // The toggle command is sent by the grid's context menu only.
+    EXPECT_EQ(bar->FindItem(1017), nullptr);
+}
+
+wxMenu* subMenuOf(wxMenuBar* bar, const char* key) {
+    wxMenu* view = bar->GetMenu(2);
+    for (wxMenuItem* item : view->GetMenuItems()) {
+        if (item->IsSubMenu() && item->GetItemLabelText() == tr(key)) return item->GetSubMenu();
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, ThemeMenuHasSixRadioItemsAndMarksTheSavedTheme) {
+    const char* keys[] = {"theme.system", "theme.blue", "theme.green", "theme.lavender", "theme.amber", "theme.slate"};
+    struct Case {
+        int saved;
+        int marked;  // -1: the window marks none itself
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{3, 3}, Case{5, 5}, Case{6, -1}, Case{-1, -1}}) {
+        SCOPED_TRACE(c.saved);
+        config->setTheme(c.saved);
+        MainWindow& frame = openWindow();
+        wxMenu* menu = subMenuOf(frame.GetMenuBar(), "menu.theme");
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->GetMenuItemCount(), 6u);
+        int position = 0;
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            EXPECT_EQ(item->GetId(), 1010 + position);
+            EXPECT_EQ(item->GetKind(), wxITEM_RADIO);
+            EXPECT_EQ(item->GetItemLabelText(), tr(keys[position]));
+            if (c.marked >= 0) {
+                EXPECT_EQ(item->IsChecked(), position == c.marked) << position;
+            } else if (position > 0) {
+                // The radio group's own default is the first item.
+                EXPECT_FALSE(item->IsChecked()) << position;
+            }
+            ++position;
+        }
+        closeWindow();
+    }
+}
+
+TEST_F(MainWindowTest, LanguageMenuListsTheFirst99LanguagesAndMarksTheCurrentOne) {
+    const fs::path folder = qv::test::makeTempDir("lang");
+    char code[8];
+    for (int i = 0; i < 120; ++i) {
+        std::snprintf(code, sizeof code, "l%03d", i);
+        qv::test::writeFile(folder / (std::string(code) + ".lng"),
+                            "_language_name = Language \xC3\xA9 " + std::string(code) + "\napp.window_title = Q\n");
+    }
+    Translator& translator = Translator::instance();
+    translator.loadLanguages(folder);
+    ASSERT_EQ(translator.languages().size(), 120u);
+    ASSERT_TRUE(translator.setLanguage("l050"));
+
+    MainWindow& frame = openWindow();
+    wxMenu* menu = subMenuOf(frame.GetMenuBar(), "menu.language");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetMenuItemCount(), 99u);
+    int position = 0;
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(item->GetId(), 1100 + position);
+        EXPECT_EQ(item->GetKind(), wxITEM_RADIO);
+        EXPECT_EQ(item->GetItemLabelText(), wxString::FromUTF8(translator.languages()[position].name));
+        EXPECT_EQ(item->IsChecked(), position == 50);
+        ++position;
+    }
+    EXPECT_EQ(frame.GetMenuBar()->FindItem(1199), nullptr);
+}
+
+TEST_F(MainWindowTest, LanguageMenuOfTheShippedFilesMarksEnglish) {
+    MainWindow& frame = openWindow();
+    wxMenu* menu = subMenuOf(frame.GetMenuBar(), "menu.language");
+    ASSERT_NE(menu, nullptr);
+    const auto& languages = Translator::instance().languages();
+    ASSERT_EQ(menu->GetMenuItemCount(), languages.size());
+    const auto english = std::find_if(languages.begin(), languages.end(), [](const auto& l) { return l.code == "en"; });
+    ASSERT_NE(english, languages.end());
+    wxMenuItem* item = menu->FindItem(1100 + static_cast<int>(english - languages.begin()));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetItemLabelText(), "English");
+    EXPECT_TRUE(item->IsChecked());
+}
+
+// --- Toolbar -----------------------------------------------------------------
+
+TEST_F(MainWindowTest, ToolbarHasItsToolsAndSeparatorsInOrder) {
+    MainWindow& frame = openWindow();
+    wxToolBar* tools = toolBar();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->GetId(), 2005);
+    EXPECT_EQ(tools->GetName(), "toolbar");
+    EXPECT_EQ(tools->GetWindowStyleFlag() & (wxTB_HORIZONTAL | wxTB_FLAT), wxTB_HORIZONTAL | wxTB_FLAT);
+    EXPECT_EQ(tools->GetToolBitmapSize(), frame.FromDIP(wxSize(32, 32)));
+
+    struct Tool {
+        int id;  // wxID_SEPARATOR for a separator
+        const char* label;
+        const char* shortHelp;
+    };
+    const Tool expected[] = {
+        {1003, "toolbar.add_host", "toolbar.add_host_help"},
+        {1004, "toolbar.edit_host", "toolbar.edit_host_help"},
+        {1005, "toolbar.delete_host", "toolbar.delete_host_help"},
+        {wxID_SEPARATOR, nullptr, nullptr},
+        {1006, "toolbar.ports_list", "toolbar.ports_list_help"},
+        {wxID_SEPARATOR, nullptr, nullptr},
+        {2007, "toolbar.stop", "toolbar.stop_help"},
+        {2008, "toolbar.restart", "toolbar.restart_help"},
+    };
+    ASSERT_EQ(tools->GetToolsCount(), std::size(expected));
+    for (std::size_t position = 0; position < std::size(expected); ++position) {
+        SCOPED_TRACE(position);
+        const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(position));
+        ASSERT_NE(tool, nullptr);
+        if (expected[position].label == nullptr) {
+            EXPECT_TRUE(tool->IsSeparator());
+            continue;
+        }
+        EXPECT_EQ(tool->GetId(), expected[position].id);
+        EXPECT_EQ(tool->GetKind(), wxITEM_NORMAL);
+        EXPECT_EQ(tool->GetLabel(), tr(expected[position].label));
+        EXPECT_EQ(tool->GetShortHelp(), tr(expected[position].shortHelp));
+        EXPECT_TRUE(tool->GetLongHelp().empty());
+        EXPECT_TRUE(tool->GetNormalBitmap().IsOk());
+    }
+
+    const int size = frame.FromDIP(32);
+    const std::pair<int, wxBitmap> pictures[] = {{1003, getAddHostBitmap(size)},  {1004, getEditHostBitmap(size)},
+                                                 {1005, getDeleteHostBitmap(size)}, {1006, getPortsListBitmap(size)},
+                                                 {2007, getStopBitmap(size)},      {2008, getRestartBitmap(size)}};
+    for (const auto& [id, picture] : pictures) {
+        EXPECT_EQ(pixelsOf(tools->FindById(id)->GetNormalBitmap()), pixelsOf(picture)) << id;
+    }
+}
+
+TEST_F(MainWindowTest, SelectionCommandsFollowTheSelectedRow) {
+    MainWindow& frame = openWindow();
+    wxCellViewDefaultDataSource* source = MainWindowInspector::gridSource(frame);
+    wxCellView* grid = MainWindowInspector::grid(frame);
+    source->addColumn(wxString("Host"));
+    for (const char* text : {"group", "alpha", "beta"}) source->addRow(wxArrayString(1, &text));
+    MainWindowInspector::rowTargets(frame) = {-1, 0, 1};
+
+    const auto expectSelectionCommands = [&](bool enabled) {
+        for (int id : {1004, 1005}) EXPECT_EQ(toolBar()->GetToolEnabled(id), enabled) << "tool " << id;
+        for (int id : {1004, 1005, 1016}) EXPECT_EQ(frame.GetMenuBar()->IsEnabled(id), enabled) << "menu " << id;
+        // Always enabled.
+        for (int id : {1003, 1006}) EXPECT_TRUE(toolBar()->GetToolEnabled(id)) << "tool " << id;
+        for (int id : {1000, 1001, 1002, int(wxID_EXIT), 1003, 1006, 1009, 1007, int(wxID_ABOUT)}) {
+            EXPECT_TRUE(frame.GetMenuBar()->IsEnabled(id)) << "menu " << id;
+        }
+    };
+
+    {
+        SCOPED_TRACE("nothing selected");
+        expectSelectionCommands(false);
+    }
+    struct Case {
+        int row;  // -1 clears the selection
+        bool enabled;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}, Case{2, true}, Case{-1, false}}) {
+        SCOPED_TRACE(c.row);
+        // Selecting fires the grid's selection event; nothing else updates
+        // the commands.
+        ASSERT_TRUE(grid->selectRowByKey(c.row < 0 ? wxString() : source->getRowKey(c.row)));
+        EXPECT_EQ(grid->getSelectedRow(), c.row);
+        expectSelectionCommands(c.enabled);
+    }
+}
+
+TEST_F(MainWindowTest, TargetIndexForRowReadsTheRowMap) {
+    MainWindow& frame = openWindow();
+    MainWindowInspector::rowTargets(frame) = {-1, 4, 0};
+    const std::pair<int, int> cases[] = {{-5, -1}, {-1, -1}, {0, -1}, {1, 4}, {2, 0}, {3, -1}, {1000, -1}};
+    for (const auto& [row, index] : cases) EXPECT_EQ(frame.targetIndexForRow(row), index) << row;
+}
+
+TEST_F(MainWindowTest, StartStopToolFollowsTheEngine) {
+    MainWindow& frame = openWindow();
+    const int size = frame.FromDIP(32);
+    ASSERT_TRUE(MainWindowInspector::scheduler(frame).isRunning());
+    EXPECT_TRUE(toolBar()->GetToolEnabled(2008));
+    EXPECT_EQ(toolBar()->GetToolShortHelp(2007), tr("toolbar.stop_help"));
+    EXPECT_EQ(pixelsOf(toolBar()->FindById(2007)->GetNormalBitmap()), pixelsOf(getStopBitmap(size)));
+    EXPECT_FALSE(frame.isPaused());
+
+    MainWindowInspector::scheduler(frame).stop();
+    frame.updateToolbarState();
+    EXPECT_TRUE(frame.isPaused());
+    EXPECT_FALSE(toolBar()->GetToolEnabled(2008));
+    EXPECT_EQ(toolBar()->GetToolShortHelp(2007), tr("toolbar.start_help"));
+    EXPECT_EQ(pixelsOf(toolBar()->FindById(2007)->GetNormalBitmap()), pixelsOf(getStartBitmap(size)));
+    EXPECT_EQ(frame.GetStatusBar()->GetStatusText(0), tr("main.status_stopped"));
+
+    MainWindowInspector::scheduler(frame).start();
+    frame.updateToolbarState();
+    EXPECT_TRUE(toolBar()->GetToolEnabled(2008));
+    EXPECT_EQ(toolBar()->GetToolShortHelp(2007), tr("toolbar.stop_help"));
+    EXPECT_EQ(pixelsOf(toolBar()->FindById(2007)->GetNormalBitmap()), pixelsOf(getStopBitmap(size)));
+    EXPECT_EQ(frame.GetStatusBar()->GetStatusText(0), tr("main.status_idle"));
+}
+
+TEST_F(MainWindowTest, ToolTipsFollowTheLanguage) {
+    const fs::path folder = qv::test::makeTempDir("lang");
+    qv::test::writeFile(folder / "en.lng", qv::test::readFile(qv::test::sourceDir() / "lang" / "en.lng"));
+    qv::test::writeFile(folder / "xx.lng",
+                        "_language_name = Other\n"
+                        "toolbar.add_host_help = X add\ntoolbar.edit_host_help = X edit\n"
+                        "toolbar.delete_host_help = X delete\ntoolbar.ports_list_help = X ports\n"
+                        "toolbar.restart_help = X restart\ntoolbar.stop_help = X stop\n");
+    Translator::instance().loadLanguages(folder);
+    MainWindow& frame = openWindow();
+
+    ASSERT_TRUE(Translator::instance().setLanguage("xx"));
+    frame.updateToolbarState();
+    const std::pair<int, const char*> cases[] = {{1003, "X add"},    {1004, "X edit"},    {1005, "X delete"},
+                                                 {1006, "X ports"},  {2007, "X stop"},    {2008, "X restart"}};
+    for (const auto& [id, text] : cases) EXPECT_EQ(toolBar()->GetToolShortHelp(id), text) << id;
+    // The labels are set only when the toolbar is built.
+    EXPECT_EQ(toolBar()->FindById(1003)->GetLabel(), "Add host");
+}
+
+// --- Status bar --------------------------------------------------------------
+
+TEST_F(MainWindowTest, StatusBarHasTwoFieldsAndStartsIdle) {
+    MainWindow& frame = openWindow();
+    // Before the event loop has run once.
+    wxStatusBar* bar = frame.GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetName(), "statusBar");
+    EXPECT_EQ(bar->GetWindowStyleFlag() & wxSTB_DEFAULT_STYLE, wxSTB_DEFAULT_STYLE);
+    ASSERT_EQ(bar->GetFieldsCount(), 2);
+    EXPECT_EQ(bar->GetStatusWidth(0), -1);
+    EXPECT_EQ(bar->GetStatusWidth(1), frame.FromDIP(150));
+    EXPECT_EQ(bar->GetStatusText(0), tr("main.status_idle"));
+    EXPECT_EQ(bar->GetStatusText(1), "");
+}
+
+TEST_F(MainWindowTest, StatusBarFollowsTheScanEvents) {
+    TargetStore::instance().addTarget(targetOf("alpha"));
+    sensor->hold();
+    MainWindow& frame = openWindow();
+    wxStatusBar* bar = frame.GetStatusBar();
+
+    // The first pass runs at once; its probe waits in the sensor.
+    ASSERT_TRUE(pumpUntil([&] { return bar->GetStatusText(0) == tr("main.status_scanning"); }));
+    EXPECT_TRUE(MainWindowInspector::scanning(frame));
+    EXPECT_EQ(bar->GetStatusText(1), "");
+
+    desktop->now = qv::test::FakeDesktopServices::kStartUnixSeconds + 45;  // 22:14:05 UTC
+    sensor->release();
+    ASSERT_TRUE(pumpUntil([&] { return !bar->GetStatusText(1).empty(); }));
+    EXPECT_FALSE(MainWindowInspector::scanning(frame));
+    EXPECT_EQ(bar->GetStatusText(0), tr("main.status_idle"));
+    EXPECT_EQ(bar->GetStatusText(1), qv::translateFormatWx("main.status_last_scan", "22:14:05"));
+    EXPECT_EQ(MainWindowInspector::lastScanCompleted(frame).GetTicks(), desktop->now);
+}
+
+TEST_F(MainWindowTest, ScanResultsAreTakenFromTheEngine) {
+    TargetStore::instance().addTarget(targetOf("alpha"));
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(pumpUntil([&] { return !frame.GetStatusBar()->GetStatusText(1).empty(); }));
+    // The window has taken the pass's result: nothing is left waiting.
+    EXPECT_GE(sensor->finishedCount(), 1u);
+    EXPECT_TRUE(MainWindowInspector::scheduler(frame).takeResults().empty());
+}
+
+TEST_F(MainWindowTest, RebuildingTheBarsKeepsTheStatusTexts) {
+    MainWindow& frame = openWindow();
+    frame.SetStatusText("left text", 0);
+    frame.SetStatusText("right text", 1);
+    wxWeakRef<wxToolBar> oldTools(frame.GetToolBar());
+    wxWeakRef<wxStatusBar> oldStatus(frame.GetStatusBar());
+
+    frame.rebuildBars();
+    EXPECT_EQ(oldTools.get(), nullptr);
+    EXPECT_EQ(oldStatus.get(), nullptr);
+    ASSERT_NE(frame.GetToolBar(), nullptr);
+    ASSERT_NE(frame.GetStatusBar(), nullptr);
+    EXPECT_EQ(frame.GetToolBar()->GetToolsCount(), 8u);
+    EXPECT_EQ(frame.GetToolBar()->GetId(), 2005);
+    EXPECT_EQ(frame.GetStatusBar()->GetFieldsCount(), 2);
+    // The toolbar's state is set again, the saved texts put back after it.
+    EXPECT_EQ(frame.GetToolBar()->GetToolShortHelp(2007), tr("toolbar.stop_help"));
+    EXPECT_FALSE(frame.GetToolBar()->GetToolEnabled(1004));
+    EXPECT_EQ(frame.GetStatusBar()->GetStatusText(0), "left text");
+    EXPECT_EQ(frame.GetStatusBar()->GetStatusText(1), "right text");
+}
+
+// --- Frame -------------------------------------------------------------------
+
+TEST_F(MainWindowTest, FrameOpensCentredAtItsMinimumSize) {
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+    const wxSize size = frame.FromDIP(wxSize(800, 600));
+    EXPECT_EQ(frame.GetSize(), size);
+    EXPECT_EQ(frame.GetMinSize(), size);
+    EXPECT_EQ(frame.GetName(), "frame");
+    EXPECT_EQ(frame.GetTitle(), tr("app.window_title"));
+    EXPECT_EQ(frame.GetWindowStyleFlag(), wxDEFAULT_FRAME_STYLE);
+    EXPECT_EQ(frame.GetParent(), nullptr);
+    const wxRect screen(0, 0, 1280, 1024);
+    EXPECT_EQ(frame.GetPosition(), wxPoint((screen.width - size.x) / 2, (screen.height - size.y) / 2));
+
+    frame.SetSize(wxSize(400, 300));
+    qv::test::pumpEvents();
+    EXPECT_GE(frame.GetSize().x, size.x);
+    EXPECT_GE(frame.GetSize().y, size.y);
+    frame.SetSize(wxSize(1000, 700));
+    EXPECT_TRUE(pumpUntil([&] { return frame.GetSize() == wxSize(1000, 700); }));
+}
+
+TEST_F(MainWindowTest, PanelIsTheFramesOnlyChildAndHoldsTitleAndGrid) {
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+    wxCellView* grid = MainWindowInspector::grid(frame);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetId(), 2006);
+    EXPECT_EQ(grid->getRowSelect(), 1);
+    EXPECT_EQ(grid->getDataSource(), MainWindowInspector::gridSource(frame));
+
+    wxWindow* panel = grid->GetParent();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetParent(), &frame);
+    for (wxWindow* child : frame.GetChildren()) {
+        if (child != frame.GetToolBar() && child != frame.GetStatusBar()) {
+            EXPECT_EQ(child, panel);
+        }
+    }
+    EXPECT_EQ(panel->GetSize(), frame.GetClientSize());
+
+    wxWindow* title = nullptr;
+    for (wxWindow* child : panel->GetChildren()) {
+        if (child->GetName() == "staticText") title = child;
+    }
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetLabel(), tr("main.targets_section"));
+    EXPECT_EQ(title->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    // Title 8 + 4 pixels in from the panel's left and top; the grid fills the
+    // rest with 6 pixels all round.
+    EXPECT_EQ(title->GetPosition(), wxPoint(12, 12));
+    const wxRect gridRect = grid->GetRect();
+    EXPECT_EQ(gridRect.x, 6);
+    EXPECT_EQ(gridRect.GetRight(), panel->GetClientSize().x - 1 - 6);
+    EXPECT_EQ(gridRect.GetBottom(), panel->GetClientSize().y - 1 - 6);
+    EXPECT_EQ(gridRect.y, title->GetRect().GetBottom() + 1 + 6);
+}
+
+TEST_F(MainWindowTest, EngineThreadsEndWithTheFrame) {
+    openWindow();
+    qv::test::pumpEvents();
+    closeWindow();  // the toolkit's own helper threads start with the first window
+
+    const std::size_t baseline = threadCount();
+    openWindow();
+    // One scheduler thread and two probe workers.
+    EXPECT_EQ(threadCount(), baseline + 3);
+    closeWindow();
+    EXPECT_EQ(threadCount(), baseline);
+}
+
+TEST_F(MainWindowTest, DestructionWaitsForTheProbeInFlight) {
+    TargetStore::instance().addTarget(targetOf("alpha"));
+    sensor->hold();
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(pumpUntil([&] { return sensor->running() == 1; }));
+    // Rows in the grid, so that a teardown touching a freed data source
+    // shows under the address sanitizer.
+    wxCellViewDefaultDataSource* source = MainWindowInspector::gridSource(frame);
+    source->addColumn(wxString("Host"));
+    for (const char* text : {"alpha", "beta"}) source->addRow(wxArrayString(1, &text));
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(200ms);
+        sensor->release();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    closeWindow();
+    const auto took = std::chrono::steady_clock::now() - started;
+    releaser.join();
+    EXPECT_GE(took, 150ms);
+    EXPECT_EQ(sensor->finishedCount(), sensor->callCount());
+    EXPECT_EQ(sensor->running(), 0u);
+}
+
+TEST_F(MainWindowTest, GridHoldsNoDataSourceWhenTheFrameDestroysIt) {
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+    wxCellView* grid = MainWindowInspector::grid(frame);
+    bool destroyed = false;
+    bool heldSource = true;
+    grid->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        // The window's own destructor has run by now and freed the data
+        // source; the grid must not point at it any more.
+        if (event.GetEventObject() == grid) {
+            destroyed = true;
+            heldSource = grid->getDataSource() != nullptr;
+        }
+        event.Skip();
+    });
+    closeWindow();
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(heldSource);
+}
+
+}  // namespace

@@ -1,0 +1,356 @@
+#pragma once
+
+// Running the real program as a separate process, for the tests and the
+// start-up benchmark: a private home for it, a network namespace of its own
+// (its single-instance name then meets no other program's), its start and
+// end, and its windows as the X server sees them. Header-only; the includer
+// links Xlib.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/NetworkNamespace.h"
+
+extern char** environ;
+
+namespace qv::test {
+
+// The program under test: QV_PROGRAM as CTest passes it, else the build
+// tree's app/quorvantile.
+inline std::filesystem::path programPath() {
+    if (const char* path = std::getenv("QV_PROGRAM"); path != nullptr && *path != '\0') return path;
+    if (const char* build = std::getenv("QV_BINARY_DIR"); build != nullptr && *build != '\0') {
+        return std::filesystem::path(build) / "app" / "quorvantile";
+    }
+    return "quorvantile";
+}
+
+// A fresh account for one program run: an empty home folder (no ~/.config,
+// no ~/.local/share) and a private runtime folder, where the log goes. The
+// environment is this process's with the user's folders pointed here, the
+// desktop's settings kept in memory and no session bus.
+struct ProgramHome {
+    std::filesystem::path root;
+    std::filesystem::path home;
+    std::filesystem::path runtime;
+
+    explicit ProgramHome(const std::filesystem::path& folder)
+        : root(folder), home(folder / "home"), runtime(folder / "rt") {
+        std::filesystem::create_directories(home);
+        std::filesystem::create_directories(runtime);
+        ::chmod(runtime.c_str(), 0700);
+        std::filesystem::create_directories(root / "tmp");
+    }
+
+    std::filesystem::path configFile() const { return home / ".config" / "quorvantile.conf"; }
+    std::filesystem::path dataFolder() const { return home / ".local" / "share" / "quorvantile"; }
+    std::filesystem::path databaseFile() const { return dataFolder() / "quorvantile.db"; }
+    std::filesystem::path logFile() const { return runtime / "quorvantile" / "quorvantile.log"; }
+
+    std::vector<std::string> environment() const {
+        std::map<std::string, std::string> values;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            const auto equals = text.find('=');
+            if (equals != std::string::npos) values[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+        for (const char* gone : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "DBUS_SESSION_BUS_ADDRESS",
+                                 "WAYLAND_DISPLAY", "GTK_THEME"}) {
+            values.erase(gone);
+        }
+        values["HOME"] = home.string();
+        values["XDG_RUNTIME_DIR"] = runtime.string();
+        values["TMPDIR"] = (root / "tmp").string();
+        values["GSETTINGS_BACKEND"] = "memory";
+        values["NO_AT_BRIDGE"] = "1";
+        values["GDK_BACKEND"] = "x11";
+        std::vector<std::string> out;
+        for (const auto& [name, value] : values) out.push_back(name + "=" + value);
+        return out;
+    }
+};
+
+// A network namespace for the programs of one test. Abstract socket names are
+// per namespace, so the programs started in it see each other's
+// single-instance name and nobody else's.
+class ProgramNamespace {
+public:
+    // Null, with the reason, where namespaces cannot be made (not root).
+    static std::unique_ptr<ProgramNamespace> create(std::string& whyNot) {
+        auto space = NetworkNamespace::create(whyNot);
+        if (!space) return nullptr;
+        int fd = -1;
+        if (!space->run([&] { fd = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC); }) || fd < 0) {
+            whyNot = "cannot open the namespace";
+            return nullptr;
+        }
+        return std::unique_ptr<ProgramNamespace>(new ProgramNamespace(std::move(space), fd));
+    }
+    ~ProgramNamespace() { ::close(fd_); }
+    ProgramNamespace(const ProgramNamespace&) = delete;
+    ProgramNamespace& operator=(const ProgramNamespace&) = delete;
+
+    int fd() const { return fd_; }
+    const NetworkNamespace& space() const { return *space_; }
+
+private:
+    ProgramNamespace(std::unique_ptr<NetworkNamespace> space, int fd) : space_(std::move(space)), fd_(fd) {}
+
+    std::unique_ptr<NetworkNamespace> space_;
+    int fd_;
+};
+
+// One run of a program: started at once, killed (SIGKILL) and reaped when the
+// object goes while it still runs. It also dies with the process that started it.
+class RunningProgram {
+public:
+    // argv[0] is the program's path. netnsFd: a namespace to run in, or -1.
+    // The program's standard output and error go to outputFile.
+    RunningProgram(const std::filesystem::path& program, const std::vector<std::string>& environment, int netnsFd,
+                   const std::filesystem::path& outputFile, const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> argvText{program.string()};
+        argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& text : argvText) argv.push_back(text.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envText = environment;
+        std::vector<char*> envp;
+        for (std::string& text : envText) envp.push_back(text.data());
+        envp.push_back(nullptr);
+        const int output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const pid_t parent = ::getpid();
+
+        startedAt = std::chrono::steady_clock::now();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only system calls from here on.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(125);
+            if (netnsFd >= 0 && ::setns(netnsFd, CLONE_NEWNET) != 0) ::_exit(126);
+            if (output >= 0) {
+                ::dup2(output, 1);
+                ::dup2(output, 2);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (output >= 0) ::close(output);
+    }
+    ~RunningProgram() {
+        if (running()) kill();
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool started() const { return pid_ > 0; }
+
+    bool running() {
+        if (pid_ <= 0 || reaped_) return false;
+        int status = 0;
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            reaped_ = true;
+            status_ = status;
+            endedAt = std::chrono::steady_clock::now();
+        }
+        return !reaped_;
+    }
+
+    // Waits for the end; false when it still runs at the deadline.
+    bool waitForExit(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (running()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    void kill() {
+        if (!running()) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) == pid_) {
+            reaped_ = true;
+            status_ = status;
+            endedAt = std::chrono::steady_clock::now();
+        }
+    }
+
+    // After the end: the wait status.
+    bool exitedNormally() const { return reaped_ && WIFEXITED(status_); }
+    int exitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+    bool killedBySignal() const { return reaped_ && WIFSIGNALED(status_); }
+
+    std::chrono::steady_clock::time_point startedAt;
+    std::chrono::steady_clock::time_point endedAt;
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+// The top-level windows on the X server of DISPLAY, through a connection of
+// its own. Without a window manager they are the root window's children.
+class XDesktop {
+public:
+    struct TopWindow {
+        ::Window id = 0;
+        pid_t pid = 0;       // _NET_WM_PID; 0 when unset
+        std::string title;   // _NET_WM_NAME, else WM_NAME
+        bool viewable = false;
+    };
+
+    XDesktop() : display_(XOpenDisplay(nullptr)) {}
+    ~XDesktop() {
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+    Display* display() const { return display_; }
+
+    std::vector<TopWindow> topWindows() {
+        const IgnoreErrors ignore(display_);
+        std::vector<TopWindow> out;
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        XSync(display_, False);
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return out;
+        for (unsigned i = 0; i < count; ++i) {
+            TopWindow window;
+            window.id = children[i];
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display_, window.id, &attributes) == 0) continue;
+            window.viewable = attributes.map_state == IsViewable;
+            window.pid = static_cast<pid_t>(cardinalProperty(window.id, "_NET_WM_PID"));
+            window.title = titleOf(window.id);
+            out.push_back(window);
+        }
+        if (children != nullptr) XFree(children);
+        return out;
+    }
+
+    // The shown windows of one process.
+    std::vector<TopWindow> shownWindowsOf(pid_t pid) {
+        std::vector<TopWindow> out;
+        for (const TopWindow& window : topWindows()) {
+            if (window.pid == pid && window.viewable) out.push_back(window);
+        }
+        return out;
+    }
+
+    // Waits until the process shows a window with this title; watch, when
+    // given, sees every poll's windows of the process.
+    std::optional<TopWindow> waitForWindow(pid_t pid, const std::string& title, std::chrono::milliseconds timeout,
+                                           const std::function<void(const std::vector<TopWindow>&)>& watch = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const std::vector<TopWindow> windows = shownWindowsOf(pid);
+            if (watch) watch(windows);
+            for (const TopWindow& window : windows) {
+                if (window.title == title) return window;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    // Asks a window to close the way a window manager's close box does.
+    void requestClose(::Window window) {
+        const IgnoreErrors ignore(display_);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+private:
+    // Windows come and go between two requests: the errors about a window
+    // that has just gone are ignored while this lives, instead of ending the
+    // process as Xlib's default handler does.
+    class IgnoreErrors {
+    public:
+        explicit IgnoreErrors(Display* display) : display_(display), old_(XSetErrorHandler(ignore)) {}
+        ~IgnoreErrors() {
+            XSync(display_, False);
+            XSetErrorHandler(old_);
+        }
+
+    private:
+        static int ignore(Display*, XErrorEvent*) { return 0; }
+        Display* display_;
+        XErrorHandler old_;
+    };
+
+    unsigned long cardinalProperty(::Window window, const char* name) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        unsigned long value = 0;
+        if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1, False, XA_CARDINAL, &type,
+                               &format, &count, &remaining, &data) == Success &&
+            data != nullptr && format == 32 && count == 1) {
+            value = *reinterpret_cast<unsigned long*>(data);
+        }
+        if (data != nullptr) XFree(data);
+        return value;
+    }
+
+    std::string titleOf(::Window window) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(display_, "UTF8_STRING", False), &type, &format, &count, &remaining,
+                               &data) == Success &&
+            data != nullptr && format == 8) {
+            title.assign(reinterpret_cast<const char*>(data), count);
+        } else {
+            char* name = nullptr;
+            if (XFetchName(display_, window, &name) != 0 && name != nullptr) {
+                title = name;
+                XFree(name);
+            }
+        }
+        if (data != nullptr) XFree(data);
+        return title;
+    }
+
+    Display* display_;
+};
+
+}  // namespace qv::test

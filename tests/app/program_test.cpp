@@ -1,0 +1,329 @@
+// ctest-labels: gui slow
+// The program as a user starts it: the real executable in a process of its
+// own with a fresh home, on this test's private X server, in a network
+// namespace of its own. What it leaves on disk, the single-instance guard
+// between two starts, a start after a killed instance, a data folder that
+// cannot be made, and a saved language that no file provides.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/DatabaseManager.h"
+#include "core/Service.h"
+#include "core/Target.h"
+#include "platform/single_instance.h"
+#include "tests/app/ProgramProcess.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using qv::test::ProgramHome;
+using qv::test::RunningProgram;
+using qv::test::XDesktop;
+
+namespace {
+
+// Generous: the sanitizer builds start slowly.
+constexpr auto kStartTimeout = 60s;
+constexpr auto kExitTimeout = 60s;
+
+// The English texts of the shipped language file.
+const std::string kMainTitle = "Quorvantile";
+const std::string kWarningCaption = "Warning";
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+fs::file_time_type modifiedAt(const fs::path& file) {
+    std::error_code ec;
+    return fs::last_write_time(file, ec);
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(qv::test::programPath())) << qv::test::programPath();
+        std::string whyNot;
+        space = qv::test::ProgramNamespace::create(whyNot);
+        if (!space) {
+            // Without a namespace the programs share the machine's name: a
+            // Quorvantile someone is running would answer for them.
+            qv::platform::UniqueFd probe;
+            if (qv::platform::claimInstanceName("Quorvantile_SingleInstance", probe) !=
+                qv::platform::InstanceClaim::Claimed) {
+                GTEST_SKIP() << "no network namespace (" << whyNot << ") and a Quorvantile runs on this machine";
+            }
+        }
+        ASSERT_TRUE(desktop.ok()) << "no X display";
+        home = std::make_unique<ProgramHome>(qv::test::makeTempDir("program"));
+    }
+
+    void TearDown() override {
+        programs.clear();
+        if (HasFailure() && home) {
+            for (const fs::path& output : outputs) {
+                std::printf("--- %s\n%s\n", output.c_str(), qv::test::readFile(output).c_str());
+            }
+            std::printf("--- log\n%s\n", qv::test::readFile(home->logFile()).c_str());
+        }
+    }
+
+    RunningProgram& start(const fs::path& program = qv::test::programPath()) {
+        outputs.push_back(home->root / ("output-" + std::to_string(outputs.size() + 1) + ".txt"));
+        programs.push_back(std::make_unique<RunningProgram>(program, home->environment(), space ? space->fd() : -1,
+                                                            outputs.back()));
+        return *programs.back();
+    }
+
+    std::optional<XDesktop::TopWindow> mainWindowOf(RunningProgram& program, const std::string& title = kMainTitle) {
+        return desktop.waitForWindow(program.pid(), title, kStartTimeout);
+    }
+
+    // Closes the program's main window as a close box does and waits for
+    // the orderly end.
+    void closeAndWait(RunningProgram& program, const XDesktop::TopWindow& window) {
+        desktop.requestClose(window.id);
+        ASSERT_TRUE(program.waitForExit(kExitTimeout)) << "still running after its window was closed";
+        EXPECT_TRUE(program.exitedNormally());
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    std::string log() const { return qv::test::readFile(home->logFile()); }
+
+    bool waitForLog(const std::string& part, std::chrono::milliseconds timeout = kStartTimeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!contains(log(), part)) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
+    std::unique_ptr<qv::test::ProgramNamespace> space;
+    XDesktop desktop;
+    std::unique_ptr<ProgramHome> home;
+    std::vector<std::unique_ptr<RunningProgram>> programs;
+    std::vector<fs::path> outputs;
+};
+
+struct ServiceRow {
+    std::string name;
+    Protocol protocol;
+    std::uint16_t port;
+    bool isDefault;
+    bool operator==(const ServiceRow&) const = default;
+};
+
+std::vector<ServiceRow> servicesIn(const fs::path& file) {
+    DatabaseManager database;
+    std::vector<ServiceRow> rows;
+    if (!database.open(file.string())) return rows;
+    for (const Service& service : database.loadServices()) {
+        rows.push_back({service.name, service.protocol, service.port, service.isDefault});
+    }
+    return rows;
+}
+
+TEST_F(ProgramTest, FreshHomeGetsItsDataFolderAndSeededDatabaseButNoSettingsFile) {
+    ASSERT_FALSE(fs::exists(home->home / ".local"));
+    RunningProgram& program = start();
+    const auto window = mainWindowOf(program);
+    // The title is the language file's text, not its key: the program found
+    // lang/ from the build tree.
+    ASSERT_TRUE(window) << "no main window titled " << kMainTitle;
+
+    EXPECT_TRUE(fs::is_directory(home->dataFolder()));
+    EXPECT_TRUE(fs::is_regular_file(home->databaseFile()));
+    ASSERT_TRUE(waitForLog("Scan scheduler started"));
+    EXPECT_FALSE(fs::exists(home->configFile())) << "loading the settings wrote them";
+
+    closeAndWait(program, *window);
+    EXPECT_FALSE(fs::exists(home->configFile()));
+
+    // The catalogue a freshly seeded database holds.
+    const fs::path reference = qv::test::makeTempDir("reference") / "reference.db";
+    {
+        DatabaseManager seeded;
+        ASSERT_TRUE(seeded.open(reference.string()));
+        ASSERT_TRUE(seeded.initialize());
+        ASSERT_TRUE(seeded.seedDefaultServices());
+    }
+    const std::vector<ServiceRow> expected = servicesIn(reference);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(servicesIn(home->databaseFile()), expected);
+
+    // Shutdown in order: the engine ends before the database closes.
+    const std::string text = log();
+    EXPECT_TRUE(contains(text, "Database opened: " + home->databaseFile().string())) << text;
+    const auto stopped = text.find("Scan scheduler stopped");
+    const auto closed = text.find("Database closed");
+    ASSERT_NE(stopped, std::string::npos) << text;
+    ASSERT_NE(closed, std::string::npos) << text;
+    EXPECT_LT(stopped, closed);
+}
+
+TEST_F(ProgramTest, SecondStartWarnsAndEndsWithoutTouchingTheFirst) {
+    const std::string settings = "[General]\nTheme=3\nLanguage=en\n";
+    qv::test::writeFile(home->configFile(), settings);
+    const auto settingsTime = modifiedAt(home->configFile());
+
+    RunningProgram& first = start();
+    const auto firstWindow = mainWindowOf(first);
+    ASSERT_TRUE(firstWindow);
+    ASSERT_TRUE(waitForLog("Scan scheduler started"));
+    const std::string logBefore = log();
+
+    RunningProgram& second = start();
+    bool secondShowedMain = false;
+    const auto watchForMain = [&](const std::vector<XDesktop::TopWindow>& windows) {
+        for (const auto& w : windows) secondShowedMain |= w.title == kMainTitle;
+    };
+    const auto warning = desktop.waitForWindow(second.pid(), kWarningCaption, kStartTimeout, watchForMain);
+    ASSERT_TRUE(warning) << "the second start showed no warning";
+    EXPECT_EQ(desktop.shownWindowsOf(second.pid()).size(), 1u) << "only the warning";
+
+    desktop.requestClose(warning->id);
+    ASSERT_TRUE(second.waitForExit(kExitTimeout));
+    EXPECT_TRUE(second.exitedNormally());
+    EXPECT_NE(second.exitCode(), 0) << "a refused start is a failed start";
+    EXPECT_FALSE(secondShowedMain);
+
+    // The first runs on, its window still up, and nothing of it was touched.
+    EXPECT_TRUE(first.running());
+    bool firstStillShown = false;
+    for (const auto& w : desktop.shownWindowsOf(first.pid())) firstStillShown |= w.id == firstWindow->id;
+    EXPECT_TRUE(firstStillShown);
+    EXPECT_EQ(log(), logBefore);
+    EXPECT_EQ(qv::test::readFile(home->configFile()), settings);
+    EXPECT_EQ(modifiedAt(home->configFile()), settingsTime);
+
+    closeAndWait(first, *firstWindow);
+    EXPECT_EQ(qv::test::readFile(home->configFile()), settings);
+    EXPECT_EQ(modifiedAt(home->configFile()), settingsTime);
+}
+
+TEST_F(ProgramTest, KilledInstanceDoesNotBlockTheNextStart) {
+    RunningProgram& first = start();
+    ASSERT_TRUE(mainWindowOf(first));
+    first.kill();
+    ASSERT_TRUE(first.killedBySignal());
+
+    RunningProgram& next = start();
+    bool warned = false;
+    const auto watchForWarning = [&](const std::vector<XDesktop::TopWindow>& windows) {
+        for (const auto& w : windows) warned |= w.title == kWarningCaption;
+    };
+    const auto window = desktop.waitForWindow(next.pid(), kMainTitle, kStartTimeout, watchForWarning);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(warned);
+    closeAndWait(next, *window);
+}
+
+TEST_F(ProgramTest, DataFolderThatIsAFileStillGivesTheWindowAndAnErrorLine) {
+    qv::test::writeFile(home->dataFolder(), "not a folder");
+    RunningProgram& program = start();
+    const auto window = mainWindowOf(program);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitForLog("Scan scheduler started"));
+
+    const std::string text = log();
+    EXPECT_TRUE(contains(text, "[ERROR] Failed to open database '" + home->databaseFile().string() + "'")) << text;
+    EXPECT_FALSE(contains(text, "Default services seeded")) << text;
+    EXPECT_TRUE(program.running());
+
+    closeAndWait(program, *window);
+    EXPECT_EQ(qv::test::readFile(home->dataFolder()), "not a folder");
+}
+
+TEST_F(ProgramTest, SavedLanguageWithoutAFileLeavesEnglishAndKeepsTheCode) {
+    // A copy of the program with a language folder of its own beside it.
+    const fs::path install = home->root / "install";
+    fs::create_directories(install / "bin");
+    fs::copy_file(qv::test::programPath(), install / "bin" / "quorvantile");
+    qv::test::writeFile(install / "lang" / "en.lng", qv::test::readFile(qv::test::sourceDir() / "lang" / "en.lng"));
+    qv::test::writeFile(install / "lang" / "de.lng", "_language_name = Deutsch\napp.window_title = Quorvantile (de)\n");
+
+    struct Case {
+        const char* code;
+        const char* title;
+    };
+    for (const Case c : {Case{"xx", "Quorvantile"}, Case{"de", "Quorvantile (de)"}}) {
+        SCOPED_TRACE(c.code);
+        const std::string settings = std::string("[General]\nLanguage=") + c.code + "\n";
+        qv::test::writeFile(home->configFile(), settings);
+        RunningProgram& program = start(install / "bin" / "quorvantile");
+        const auto window = mainWindowOf(program, c.title);
+        ASSERT_TRUE(window) << "no window titled " << c.title;
+        closeAndWait(program, *window);
+        EXPECT_EQ(qv::test::readFile(home->configFile()), settings);
+    }
+}
+
+// TCP probes waiting on a silent host 127.0.1.x (SYN_SENT), from the
+// process's own view of its network namespace.
+int connectsInFlight(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/net/tcp");
+    std::string line;
+    std::getline(file, line);
+    int count = 0;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "02" && remote.size() >= 8 && remote.compare(2, 6, "01007F") == 0) ++count;
+    }
+    return count;
+}
+
+TEST_F(ProgramTest, ClosingWithProbesInFlightTakesTheWindowAwayAtOnce) {
+    if (!space) GTEST_SKIP() << "needs a network namespace";
+    std::string error;
+    if (!space->space().addInputRule("ip daddr 127.0.1.0/24 drop", &error)) GTEST_SKIP() << error;
+    {
+        fs::create_directories(home->dataFolder());
+        DatabaseManager database;
+        ASSERT_TRUE(database.open(home->databaseFile().string()));
+        ASSERT_TRUE(database.initialize());
+        for (int i = 1; i <= 4; ++i) {
+            Target target;
+            target.hostname = "127.0.1." + std::to_string(i);
+            target.ipAddress = target.hostname;
+            target.services.push_back(Service("Silent", Protocol::TCP, 9, false));
+            ASSERT_TRUE(database.saveTarget(target));
+        }
+    }
+    RunningProgram& program = start();
+    const auto window = mainWindowOf(program);
+    ASSERT_TRUE(window);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (connectsInFlight(program.pid()) < 4 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(connectsInFlight(program.pid()), 4) << "the probes are not waiting on the silent hosts";
+
+    const auto closedAt = std::chrono::steady_clock::now();
+    desktop.requestClose(window->id);
+    // The window leaves the screen while the engine still waits on its probes.
+    bool gone = false;
+    while (!gone && program.running() && std::chrono::steady_clock::now() - closedAt < 3s) {
+        gone = desktop.shownWindowsOf(program.pid()).empty();
+        if (!gone) std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(program.running()) << "ended before its probes could have";
+
+    ASSERT_TRUE(program.waitForExit(kExitTimeout));
+    EXPECT_TRUE(program.exitedNormally());
+    EXPECT_EQ(program.exitCode(), 0);
+    // Never longer than the probes' 5000 ms timeout, with room for a slow build.
+    EXPECT_LT(program.endedAt - closedAt, 7s);
+    const std::string text = log();
+    EXPECT_LT(text.find("Scan scheduler stopped"), text.find("Database closed")) << text;
+}
+
+}  // namespace
