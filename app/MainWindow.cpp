@@ -15,16 +15,19 @@
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/Logger.h"
+#include "core/TargetStore.h"
 #include "core/Translator.h"
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
 #include "ui/toolkit/ThemeManager.h"
+#include "ui/toolkit/message_box.h"
 #include "ui/toolkit/pictures.h"
 #include "ui/toolkit/text_functions.h"
 #include "ui/toolkit/wxBeveledPanel.h"
 #include "ui/toolkit/wxCellView.h"
 #include "ui/toolkit/wxCellViewDefaultDataSource.h"
 #include "ui/toolkit/wxGradientButton.h"
+#include "ui/windows/AddTargetWindow.h"
 #include "ui/windows/DesktopServices.h"
 
 namespace {
@@ -54,6 +57,10 @@ constexpr int kIdScanNow = 2008;
 constexpr int kToolSizeDip = 32;
 constexpr int kStatusTimeFieldDip = 150;
 const wxSize kFrameSizeDip(800, 600);
+
+// The styles of the commands' message boxes.
+constexpr long kQuestionStyle = wxYES_NO | wxICON_QUESTION | wxCENTRE;
+constexpr long kErrorStyle = wxOK | wxICON_ERROR | wxCENTRE;
 
 constexpr const char* kThemeKeys[] = {"theme.system", "theme.blue",  "theme.green",
                                       "theme.lavender", "theme.amber", "theme.slate"};
@@ -441,19 +448,94 @@ void MainWindow::raiseAlarms(const std::vector<CellKey>&) {}
 
 // --- Target commands --------------------------------------------------------
 
+std::int32_t MainWindow::selectedTargetIndex() const {
+    return grid != nullptr ? targetIndexForRow(grid->getSelectedRow()) : -1;
+}
+
+void MainWindow::reportFailedWrite(const std::string& hostname) {
+    // The store and the grid show the change, but the database does not hold
+    // it: without a word the user would lose it at the next start.
+    showMessage(qv::translateFormatWx("main.save_failed", hostname), tr("dialog.error"), kErrorStyle, nullptr);
+}
+
 void MainWindow::onExit(wxCommandEvent&) { Close(false); }
 
-void MainWindow::onClose(wxCloseEvent& event) { event.Skip(); }
+void MainWindow::onClose(wxCloseEvent& event) {
+    if (event.CanVeto() &&
+        showMessage(tr("main.confirm_exit"), tr("dialog.confirm"), kQuestionStyle, nullptr) != wxYES) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}
 
-void MainWindow::onAddHost(wxCommandEvent&) {}
+void MainWindow::onAddHost(wxCommandEvent&) {
+    AddTargetWindow dialog(this, themes, desktop);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const Target& target = dialog.editedTarget();
+    const bool written = TargetStore::instance().addTarget(target);
+    refreshGrid(true);
+    if (!written) reportFailedWrite(target.hostname);
+}
 
-void MainWindow::onEditHost(wxCommandEvent&) {}
+void MainWindow::onEditHost(wxCommandEvent&) {
+    const std::int32_t index = selectedTargetIndex();
+    if (index < 0) return;
+    AddTargetWindow dialog(this, themes, TargetStore::instance().targetAt(static_cast<std::size_t>(index)), desktop);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const Target& target = dialog.editedTarget();
+    const bool written = TargetStore::instance().updateTarget(target);
+    refreshGrid(true);
+    if (!written) reportFailedWrite(target.hostname);
+}
 
-void MainWindow::onDeleteHost(wxCommandEvent&) {}
+void MainWindow::onDeleteHost(wxCommandEvent&) {
+    const std::int32_t index = selectedTargetIndex();
+    if (index < 0) return;
+    TargetStore& store = TargetStore::instance();
+    const std::string hostname = store.targetAt(static_cast<std::size_t>(index)).hostname;
+    if (showMessage(qv::translateFormatWx("main.confirm_delete_target", hostname), tr("dialog.confirm"),
+                    kQuestionStyle, nullptr) != wxYES) {
+        return;
+    }
+    // The target's scan history stays in the database.
+    const bool written = store.removeTarget(static_cast<std::size_t>(index));
+    refreshGrid(true);
+    if (!written) reportFailedWrite(hostname);
+}
 
-void MainWindow::onToggleMonitoring(wxCommandEvent&) {}
+void MainWindow::onToggleMonitoring(wxCommandEvent&) {
+    const std::int32_t index = selectedTargetIndex();
+    if (index < 0) return;
+    Target target = TargetStore::instance().targetAt(static_cast<std::size_t>(index));
+    target.enabled = !target.enabled;
+    const bool written = TargetStore::instance().updateTarget(target);
 
-void MainWindow::onViewStatistics(wxCommandEvent&) {}
+    // The row keeps its place and its service cells; only the host cell and
+    // the colours change.
+    wxString hostText = wxString::FromUTF8(target.hostname);
+    if (!target.enabled) hostText << " " << tr("target.monitoring_disabled");
+    gridSource->setCellText(hostText, static_cast<std::uint32_t>(grid->getSelectedRow()), 0);
+
+    latestResults.clear();
+    if (database) {
+        for (const ScanResult& result : database->loadLatestScanResults()) {
+            latestResults[CellKey(result.hostname, result.svcName)] = result;
+        }
+    }
+    applyThemeColours();
+    applyStatusColours();
+    reloadUptime(true);
+    applyFonts();
+    grid->Refresh();
+    updateStatusIcons(false);
+    if (!written) reportFailedWrite(target.hostname);
+}
+
+void MainWindow::onViewStatistics(wxCommandEvent&) {
+    const std::int32_t index = selectedTargetIndex();
+    if (index < 0) return;
+}
 
 // --- Configuration export and import ----------------------------------------
 
