@@ -29,6 +29,7 @@
 #include "ui/toolkit/wxColumn.h"
 #include "ui/toolkit/wxGradientButton.h"
 #include "ui/windows/DesktopServices.h"
+#include "ui/windows/spin_control.h"
 
 namespace {
 
@@ -232,11 +233,9 @@ void AddTargetWindow::createControls() {
                                           wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     customPeriodRadio = new wxRadioButton(monitoringPanel, ID_CUSTOM_PERIOD, tr("target.scan_period_custom"));
     globalPeriodRadio->SetValue(true);
-    // GTK's spin button (an entry and two buttons) cannot be drawn narrower
-    // than its own minimum, which is wider than 70 with most themes.
     periodSpin = new wxSpinCtrl(monitoringPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                 wxSP_ARROW_KEYS, kMinScanPeriod, kMaxScanPeriod, kDefaultPeriod);
-    periodSpin->SetInitialSize(wxSize(std::max(FromDIP(kPeriodSpinWidth), periodSpin->GetBestSize().x), -1));
+    qv::setSpinWidth(periodSpin, kPeriodSpinWidth);
     periodSpin->Disable();
     auto* alarmLabel = new wxStaticText(monitoringPanel, wxID_ANY, tr("target.alarm_mode"));
     alarmChoice = new wxChoice(monitoringPanel, wxID_ANY);
