@@ -29,6 +29,7 @@
 #include "ui/toolkit/wxGradientButton.h"
 #include "ui/windows/AddTargetWindow.h"
 #include "ui/windows/DesktopServices.h"
+#include "ui/windows/HostStatisticsWindow.h"
 
 namespace {
 
@@ -535,6 +536,12 @@ void MainWindow::onToggleMonitoring(wxCommandEvent&) {
 void MainWindow::onViewStatistics(wxCommandEvent&) {
     const std::int32_t index = selectedTargetIndex();
     if (index < 0) return;
+    // Left to itself: it copies the target, belongs to the window tree and
+    // destroys itself when closed.
+    auto* statistics = new HostStatisticsWindow(
+        this, TargetStore::instance().targetAt(static_cast<std::size_t>(index)), database, themes, desktop);
+    statistics->Show();
+    statistics->Raise();
 }
 
 // --- Configuration export and import ----------------------------------------
