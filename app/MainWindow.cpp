@@ -88,6 +88,7 @@ const wxSize kFrameSizeDip(800, 600);
 // The styles of the commands' message boxes.
 constexpr long kQuestionStyle = wxYES_NO | wxICON_QUESTION | wxCENTRE;
 constexpr long kErrorStyle = wxOK | wxICON_ERROR | wxCENTRE;
+constexpr long kInformationStyle = wxOK | wxICON_INFORMATION | wxCENTRE;
 
 constexpr const char* kThemeKeys[] = {"theme.system", "theme.blue",  "theme.green",
                                       "theme.lavender", "theme.amber", "theme.slate"};
@@ -791,9 +792,6 @@ void MainWindow::onViewStatistics(wxCommandEvent&) {
 namespace {
 
 const char* const kConfigWildcard = "JSON files (*.json)|*.json";
-constexpr long kQuestionStyle = wxYES_NO | wxICON_QUESTION | wxCENTRE;
-constexpr long kErrorStyle = wxOK | wxICON_ERROR | wxCENTRE;
-constexpr long kInformationStyle = wxOK | wxICON_INFORMATION | wxCENTRE;
 
 // Texts from a file (names inside messages) are cut to this many characters
 // when shown: laying out a message box of a huge text would hold the GUI
