@@ -48,6 +48,7 @@
 #include "ui/toolkit/resource_paths.h"
 #include "ui/toolkit/wxMessageDialogEx.h"
 #include "ui/windows/AboutWindow.h"
+#include "ui/windows/AddTargetWindow.h"
 #include "ui/windows/EditServiceWindow.h"
 #include "ui/windows/HostStatisticsWindow.h"
 #include "ui/windows/LogWindow.h"
@@ -190,6 +191,11 @@ void modalPicture(Session& session, const std::string& name, Show&& show) {
 }
 
 void dialogs(Session& session, MainWindow* parent) {
+    // Edit mode, on a target with a few services, as Edit host opens it.
+    modalPicture<AddTargetWindow>(session, "target-dialog", [&] {
+        AddTargetWindow dialog(parent, session.themes, session.targets.front(), session.desktop);
+        dialog.ShowModal();
+    });
     modalPicture<AboutWindow>(session, "about", [&] {
         AboutWindow dialog(parent, session.themes, session.desktop);
         dialog.ShowModal();
