@@ -17,6 +17,7 @@
 #include <wx/timer.h>
 
 #include "app/MainWindowSeams.h"
+#include "app/ModalDialogCounter.h"
 #include "core/ScanResult.h"
 
 class AppConfig;
@@ -133,6 +134,8 @@ private:
     void onTrayMenu(wxTaskBarIconEvent& event);
     void onTrayRestore(wxCommandEvent& event);
     void onTrayExit(wxCommandEvent& event);
+    // The close that the tray's exit asked for, once no modal loop runs.
+    void closeFromTray();
 
     // Theme and language switching.
     void onThemeSelected(wxCommandEvent& event);
@@ -152,6 +155,11 @@ private:
     void onDeleteHost(wxCommandEvent& event);
     void onToggleMonitoring(wxCommandEvent& event);
     void onViewStatistics(wxCommandEvent& event);
+    // The target index of the selected grid row; -1 without one.
+    std::int32_t selectedTargetIndex() const;
+    // Tells the user that a changed target could not be written to the
+    // database.
+    void reportFailedWrite(const std::string& hostname);
 
     // Configuration export and import.
     void onSaveConfig(wxCommandEvent& event);
@@ -181,6 +189,8 @@ private:
     wxStaticText* bannerText = nullptr;
     wxGradientButton* resumeButton = nullptr;
     wxTimer pausedTimer;  // ticks every second while paused
+    wxTimer exitRetryTimer;  // a close from the tray waiting for a modal loop to return
+    qv::ModalDialogCounter modalDialogs;
     std::unique_ptr<ScanScheduler> scheduler;
     wxDateTime lastScanCompleted;  // invalid until the first pass ends
     bool scanning = false;
