@@ -1,7 +1,11 @@
 #include "app/MainWindow.h"
 
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
+#include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 #include <wx/notifmsg.h>
@@ -11,6 +15,7 @@
 #include <wx/statusbr.h>
 #include <wx/taskbar.h>
 #include <wx/toolbar.h>
+#include <wx/weakref.h>
 
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
@@ -19,13 +24,19 @@
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
 #include "ui/toolkit/ThemeManager.h"
+#include "ui/toolkit/dark_frames.h"
+#include "ui/toolkit/message_box.h"
 #include "ui/toolkit/pictures.h"
+#include "ui/toolkit/resource_paths.h"
 #include "ui/toolkit/text_functions.h"
 #include "ui/toolkit/wxBeveledPanel.h"
 #include "ui/toolkit/wxCellView.h"
 #include "ui/toolkit/wxCellViewDefaultDataSource.h"
 #include "ui/toolkit/wxGradientButton.h"
+#include "ui/windows/AboutWindow.h"
 #include "ui/windows/DesktopServices.h"
+#include "ui/windows/EditServiceWindow.h"
+#include "ui/windows/PreferencesWindow.h"
 
 namespace {
 
@@ -60,6 +71,28 @@ constexpr const char* kThemeKeys[] = {"theme.system", "theme.blue",  "theme.gree
 
 wxString tr(const char* key) { return Translator::instance().translateWx(key); }
 
+// The theme index a theme command stands for: 1010 to 1015 give 0 to 5, and
+// any other id the Blue theme.
+int themeIndexOfCommand(int id) {
+    if (id == kIdThemeFirst) return 0;
+    if (id > kIdThemeFirst + 1 && id <= kIdThemeLast) return id - kIdThemeFirst;
+    return 1;
+}
+
+// The error style of the window's messages.
+constexpr long kErrorStyle = wxOK | wxICON_ERROR | wxCENTRE;
+
+bool isRegularFile(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error);
+}
+
+// The file address of a help page, as the toolkit writes one: "file://",
+// the absolute path, characters outside an address escaped.
+wxString helpPageUrl(const std::filesystem::path& page) {
+    return wxFileName::FileNameToURL(wxFileName(wxString::FromUTF8(page.string())));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const wxString& title, std::shared_ptr<ThemeManager> themesIn,
@@ -68,7 +101,8 @@ MainWindow::MainWindow(const wxString& title, std::shared_ptr<ThemeManager> them
     : themes(std::move(themesIn)),
       config(std::move(configIn)),
       database(std::move(databaseIn)),
-      desktop(desktopIn ? std::move(desktopIn) : systemDesktopServices()) {
+      desktop(desktopIn ? std::move(desktopIn) : systemDesktopServices()),
+      helpDir(seams.helpDir.empty() ? getHelpDir() : seams.helpDir) {
     Create(nullptr, wxID_ANY, title, wxDefaultPosition, FromDIP(kFrameSizeDip, nullptr), wxDEFAULT_FRAME_STYLE,
            "frame");
 
@@ -385,11 +419,66 @@ void MainWindow::onTrayExit(wxCommandEvent&) {}
 
 // --- Theme and language switching -------------------------------------------
 
-void MainWindow::applyLanguage(bool) {}
+void MainWindow::applyLanguage(bool fromListener) {
+    // The menu bar being replaced may be the one whose item sent the command
+    // that got us here, and the toolkit still walks its menus once the
+    // handler returns: it is freed from the event loop after that. The new
+    // bar is in place at once. Should the frame free the old bar with its
+    // children first, the weak reference lets the late call know.
+    wxMenuBar* oldBar = GetMenuBar();
+    createMenuBar();
+    if (oldBar != nullptr && oldBar != GetMenuBar()) {
+        wxWeakRef<wxMenuBar> pending(oldBar);
+        wxTheApp->CallAfter([pending] {
+            if (pending) delete pending.get();
+        });
+    }
 
-void MainWindow::onThemeSelected(wxCommandEvent&) {}
+    sectionTitle->SetLabel(tr("main.targets_section"));
+    sectionTitle->GetParent()->Layout();
 
-void MainWindow::onSysColourChanged(wxSysColourChangedEvent& event) { event.Skip(); }
+    if (scanning) SetStatusText(tr("main.status_scanning"), 0);
+    if (lastScanCompleted.IsValid()) {
+        SetStatusText(qv::translateFormatWx("main.status_last_scan", lastScanCompleted.Format("%X")), 1);
+    }
+
+    updateToolbarState();
+    updatePausedState();
+    refreshGrid(!fromListener);
+}
+
+void MainWindow::onThemeSelected(wxCommandEvent& event) {
+    const int index = themeIndexOfCommand(event.GetId());
+    themes->setTheme(index);
+    config->setTheme(index);
+
+    applyBannerColours();
+    applyThemeColours();
+    applyStatusColours();
+    if (grid != nullptr) grid->Refresh(true);
+}
+
+void MainWindow::onSysColourChanged(wxSysColourChangedEvent& event) {
+    refreshImmersiveColours();
+    const bool dark = wxSystemSettings::GetAppearance().IsDark();
+    globalLogger.log(LogLevel::Info, "system appearance changed: dark=%d", dark ? 1 : 0);
+    themes->refreshColours();
+    applyDarkTitleBars();
+    rebuildBars();
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+
+    applyBannerColours();
+    applyThemeColours();
+    applyStatusColours();
+    if (grid != nullptr) grid->Refresh(true);
+    Refresh(true);
+
+    // GTK tells only the top-level windows; skipped, the event goes on to
+    // the toolkit's own handler, which passes it to every child window that
+    // is not a top-level window itself (the bars as they are now), and so to
+    // the controls that take system colours.
+    event.Skip();
+}
 
 // --- The grid ---------------------------------------------------------------
 
@@ -465,12 +554,41 @@ void MainWindow::onLoadConfig(wxCommandEvent&) {}
 
 void MainWindow::onShowLogs(wxCommandEvent&) {}
 
-void MainWindow::onManageServices(wxCommandEvent&) {}
+void MainWindow::onManageServices(wxCommandEvent&) {
+    auto* editor = new EditServiceWindow(this, tr("edit_service.title"), themes, database);
+    editor->ShowModal();
+    editor->Destroy();
+}
 
-void MainWindow::onSettings(wxCommandEvent&) {}
+void MainWindow::onSettings(wxCommandEvent&) {
+    PreferencesWindow preferences(this, config, themes, desktop);
+    if (preferences.ShowModal() != wxID_OK) return;
+    updateTrayIcon();
+    refreshGrid(true);
+}
 
-void MainWindow::onLanguageSelected(wxCommandEvent&) {}
+void MainWindow::onLanguageSelected(wxCommandEvent& event) {
+    Translator& translator = Translator::instance();
+    const int index = event.GetId() - kIdLanguageFirst;
+    const std::vector<LanguageInfo>& languages = translator.languages();
+    if (index < 0 || static_cast<std::size_t>(index) >= languages.size()) return;
+    // A copy: the list may not outlive what the switch calls.
+    const std::string code = languages[static_cast<std::size_t>(index)].code;
+    translator.setLanguage(code);
+    config->setLanguage(code);
+}
 
-void MainWindow::onHelp(wxCommandEvent&) {}
+void MainWindow::onHelp(wxCommandEvent&) {
+    std::filesystem::path page = helpDir / (Translator::instance().currentLanguage() + ".html");
+    if (!isRegularFile(page)) page = helpDir / "en.html";
+    if (!isRegularFile(page)) {
+        showMessage(tr("help.not_found"), tr("dialog.error"), kErrorStyle, nullptr);
+        return;
+    }
+    desktop->openUrl(helpPageUrl(page));
+}
 
-void MainWindow::onAbout(wxCommandEvent&) {}
+void MainWindow::onAbout(wxCommandEvent&) {
+    AboutWindow about(this, themes, desktop);
+    about.ShowModal();
+}

@@ -19,4 +19,18 @@ struct MainWindowInspector {
     static std::vector<std::int32_t>& rowTargets(MainWindow& window) { return window.rowTargets; }
     static bool scanning(const MainWindow& window) { return window.scanning; }
     static const wxDateTime& lastScanCompleted(const MainWindow& window) { return window.lastScanCompleted; }
+
+    // Theme and language switching; window, language and help commands.
+    // The two handlers with any command id, also one their binding never
+    // passes on.
+    static void selectTheme(MainWindow& window, int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        window.onThemeSelected(event);
+    }
+    static void selectLanguage(MainWindow& window, int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        window.onLanguageSelected(event);
+    }
+    static void setScanning(MainWindow& window, bool scanning) { window.scanning = scanning; }
+    static void setLastScanCompleted(MainWindow& window, const wxDateTime& when) { window.lastScanCompleted = when; }
 };
