@@ -15,7 +15,6 @@
 #include <wx/statusbr.h>
 #include <wx/taskbar.h>
 #include <wx/toolbar.h>
-#include <wx/weakref.h>
 
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
@@ -422,16 +421,13 @@ void MainWindow::onTrayExit(wxCommandEvent&) {}
 void MainWindow::applyLanguage(bool fromListener) {
     // The menu bar being replaced may be the one whose item sent the command
     // that got us here, and the toolkit still walks its menus once the
-    // handler returns: it is freed from the event loop after that. The new
-    // bar is in place at once. Should the frame free the old bar with its
-    // children first, the weak reference lets the late call know.
+    // handler returns: it is freed from the event loop after that, while the
+    // new bar is in place at once. A detached bar belongs to no window, so
+    // the application frees it, even should the frame go first.
     wxMenuBar* oldBar = GetMenuBar();
     createMenuBar();
     if (oldBar != nullptr && oldBar != GetMenuBar()) {
-        wxWeakRef<wxMenuBar> pending(oldBar);
-        wxTheApp->CallAfter([pending] {
-            if (pending) delete pending.get();
-        });
+        wxTheApp->CallAfter([oldBar] { delete oldBar; });
     }
 
     sectionTitle->SetLabel(tr("main.targets_section"));

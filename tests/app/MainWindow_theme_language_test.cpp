@@ -323,7 +323,8 @@ TEST_F(MainWindowThemeLanguageTest, LanguageSwitchRelabelsTheWindowAndKeepsTheTh
     wxMenuBar* bar = frame.GetMenuBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_NE(bar, oldBar.get());
-    EXPECT_NE(oldBar.get(), nullptr);
+    ASSERT_NE(oldBar.get(), nullptr);
+    EXPECT_EQ(oldBar->GetParent(), nullptr);
     EXPECT_TRUE(pumpUntil([&] { return oldBar.get() == nullptr; }));
 
     // Every menu title and item, the languages' own names aside.
