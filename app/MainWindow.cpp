@@ -19,6 +19,7 @@
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/Logger.h"
+#include "core/log_paths.h"
 #include "core/Translator.h"
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
@@ -35,6 +36,7 @@
 #include "ui/windows/AboutWindow.h"
 #include "ui/windows/DesktopServices.h"
 #include "ui/windows/EditServiceWindow.h"
+#include "ui/windows/LogWindow.h"
 #include "ui/windows/PreferencesWindow.h"
 
 namespace {
@@ -548,7 +550,13 @@ void MainWindow::onLoadConfig(wxCommandEvent&) {}
 
 // --- Window, language and help commands -------------------------------------
 
-void MainWindow::onShowLogs(wxCommandEvent&) {}
+void MainWindow::onShowLogs(wxCommandEvent&) {
+    // A new viewer every time; it belongs to the window tree and destroys
+    // itself when closed.
+    auto* viewer = new LogWindow(this, getLogFilePath(), themes);
+    viewer->Show();
+    viewer->Raise();
+}
 
 void MainWindow::onManageServices(wxCommandEvent&) {
     auto* editor = new EditServiceWindow(this, tr("edit_service.title"), themes, database);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/weakref.h>
@@ -27,6 +28,7 @@
 #include "core/DatabaseManager.h"
 #include "core/LogLevel.h"
 #include "core/TargetStore.h"
+#include "core/log_paths.h"
 #include "core/Translator.h"
 #include "core/translate_format.h"
 #include "tests/app/MainWindowInspector.h"
@@ -49,6 +51,7 @@
 #include "ui/toolkit/wxCellView.h"
 #include "ui/windows/AboutWindow.h"
 #include "ui/windows/EditServiceWindow.h"
+#include "ui/windows/LogWindow.h"
 #include "ui/windows/PreferencesWindow.h"
 
 namespace fs = std::filesystem;
@@ -492,6 +495,43 @@ TEST_F(MainWindowThemeLanguageTest, TheShippedHelpPageIsFoundBesideTheProgram) {
 }
 
 // --- Dialogs -----------------------------------------------------------------
+
+std::vector<LogWindow*> openLogWindows() {
+    std::vector<LogWindow*> viewers;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* viewer = dynamic_cast<LogWindow*>(window); viewer != nullptr && !viewer->IsBeingDeleted()) {
+            viewers.push_back(viewer);
+        }
+    }
+    return viewers;
+}
+
+TEST_F(MainWindowThemeLanguageTest, ShowLogsTwiceOpensTwoViewersEachFollowingTheLog) {
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(openLogWindows().empty());
+    command(frame, 1009);
+    command(frame, 1009);
+    const std::vector<LogWindow*> viewers = openLogWindows();
+    ASSERT_EQ(viewers.size(), 2u);
+    for (LogWindow* viewer : viewers) {
+        EXPECT_EQ(viewer->GetParent(), &frame);
+        EXPECT_TRUE(viewer->IsShown());
+    }
+
+    const std::string line = "a line both viewers show";
+    {
+        std::ofstream log(getLogFilePath(), std::ios::app);
+        log << line << "\n";
+    }
+    for (LogWindow* viewer : viewers) {
+        auto* text = dynamic_cast<wxTextCtrl*>(viewer->FindWindow("text"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(pumpUntil([&] { return text->GetValue().Contains(line); }));
+    }
+    // The main window keeps no hold on them.
+    for (LogWindow* viewer : viewers) viewer->Close(true);
+    EXPECT_TRUE(pumpUntil([] { return openLogWindows().empty(); }));
+}
 
 TEST_F(MainWindowThemeLanguageTest, ManageServicesOpensTheCatalogueEditorAndDestroysIt) {
     MainWindow& frame = openWindow();
