@@ -103,7 +103,7 @@ MainWindow::MainWindow(const wxString& title, std::shared_ptr<ThemeManager> them
       config(std::move(configIn)),
       database(std::move(databaseIn)),
       desktop(desktopIn ? std::move(desktopIn) : systemDesktopServices()),
-      helpDir(seams.helpDir.empty() ? getHelpDir() : seams.helpDir) {
+      helpDir(std::move(seams.helpDir)) {
     Create(nullptr, wxID_ANY, title, wxDefaultPosition, FromDIP(kFrameSizeDip, nullptr), wxDEFAULT_FRAME_STYLE,
            "frame");
 
@@ -583,8 +583,9 @@ void MainWindow::onLanguageSelected(wxCommandEvent& event) {
 }
 
 void MainWindow::onHelp(wxCommandEvent&) {
-    std::filesystem::path page = helpDir / (Translator::instance().currentLanguage() + ".html");
-    if (!isRegularFile(page)) page = helpDir / "en.html";
+    const std::filesystem::path folder = helpDir.empty() ? getHelpDir() : helpDir;
+    std::filesystem::path page = folder / (Translator::instance().currentLanguage() + ".html");
+    if (!isRegularFile(page)) page = folder / "en.html";
     if (!isRegularFile(page)) {
         showMessage(tr("help.not_found"), tr("dialog.error"), kErrorStyle, nullptr);
         return;
