@@ -48,18 +48,18 @@ public:
     explicit StdoutTo(const std::string& path) {
         std::fflush(stdout);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        saved_ = ::dup(STDOUT_FILENO);
+        saved = ::dup(STDOUT_FILENO);
         ::dup2(fd, STDOUT_FILENO);
         ::close(fd);
     }
     ~StdoutTo() {
         std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
     }
 
 private:
-    int saved_ = -1;
+    int saved = -1;
 };
 
 struct Figure {

@@ -31,13 +31,13 @@ constexpr int kMaxUptimeMode = 3;
 // reads: the handler is process-wide.
 class AssertionsOff {
 public:
-    AssertionsOff() : old_(wxSetAssertHandler(nullptr)) {}
-    ~AssertionsOff() { wxSetAssertHandler(old_); }
+    AssertionsOff() : old(wxSetAssertHandler(nullptr)) {}
+    ~AssertionsOff() { wxSetAssertHandler(old); }
     AssertionsOff(const AssertionsOff&) = delete;
     AssertionsOff& operator=(const AssertionsOff&) = delete;
 
 private:
-    wxAssertHandler_t old_;
+    wxAssertHandler_t old;
 };
 
 // A key read as a 32-bit integer: a missing key, a text that is not a whole
@@ -63,29 +63,29 @@ bool readBool(const wxFileConfig& file, const wxString& key, bool defaultValue) 
 AppConfig::AppConfig() {
     std::error_code ec;  // a folder that cannot be made only makes saving fail
     const std::string folder = qv::platform::userConfigDir(ec).string();
-    path_ = wxString(folder.c_str(), *wxConvFileName) + wxFileName::GetPathSeparator() + "quorvantile.conf";
+    path = wxString(folder.c_str(), *wxConvFileName) + wxFileName::GetPathSeparator() + "quorvantile.conf";
 }
 
 bool AppConfig::load() {
     // A damaged file must not raise a message or an assertion box.
     wxLogNull quiet;
     AssertionsOff noAssertions;
-    wxFileConfig file("Quorvantile", "Quorvantile", path_, wxString(),
+    wxFileConfig file("Quorvantile", "Quorvantile", path, wxString(),
                       wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, wxConvAuto());
     file.SetExpandEnvVars(false);  // a stored text reads back as it was written
 
-    theme_ = readInt(file, "/General/Theme", 1);
-    wxString language;
-    language_ = file.Read("/General/Language", &language) ? language.utf8_string() : std::string("en");
-    hideToTray_ = readBool(file, "/General/HideToTray", false);
-    scanPeriod_.store(std::clamp(readInt(file, "/General/ScanPeriod", 60), kMinScanPeriodSeconds, kMaxScanPeriodSeconds),
-                      std::memory_order_relaxed);
-    alarmMode_ = std::clamp(readInt(file, "/General/AlarmMode", 1), 0, kMaxAlarmMode);
-    largeText_ = readBool(file, "/General/LargeText", false);
-    uptimeMode_ = std::clamp(readInt(file, "/General/UptimeMode", 0), 0, kMaxUptimeMode);
-    themeColorsOnly_ = readBool(file, "/General/ThemeColorsOnly", false);
-    osNotifications_ = readBool(file, "/General/OsNotifications", true);
-    showGroups_ = readBool(file, "/General/ShowGroups", true);
+    theme = readInt(file, "/General/Theme", 1);
+    wxString storedLanguage;
+    language = file.Read("/General/Language", &storedLanguage) ? storedLanguage.utf8_string() : std::string("en");
+    hideToTray = readBool(file, "/General/HideToTray", false);
+    scanPeriod.store(std::clamp(readInt(file, "/General/ScanPeriod", 60), kMinScanPeriodSeconds, kMaxScanPeriodSeconds),
+                     std::memory_order_relaxed);
+    alarmMode = std::clamp(readInt(file, "/General/AlarmMode", 1), 0, kMaxAlarmMode);
+    largeText = readBool(file, "/General/LargeText", false);
+    uptimeMode = std::clamp(readInt(file, "/General/UptimeMode", 0), 0, kMaxUptimeMode);
+    themeColorsOnly = readBool(file, "/General/ThemeColorsOnly", false);
+    osNotifications = readBool(file, "/General/OsNotifications", true);
+    showGroups = readBool(file, "/General/ShowGroups", true);
     return true;
 }
 
@@ -95,20 +95,20 @@ bool AppConfig::save() {
     // only the ten keys are written and the old file stays until the rename.
     wxMemoryInputStream nothing("", 0);
     wxFileConfig file(nothing, wxConvAuto());
-    file.Write("/General/Theme", static_cast<long>(theme_));
-    file.Write("/General/Language", wxString::FromUTF8(language_));
-    file.Write("/General/HideToTray", hideToTray_);
-    file.Write("/General/ScanPeriod", static_cast<long>(scanPeriod_.load(std::memory_order_relaxed)));
-    file.Write("/General/AlarmMode", static_cast<long>(alarmMode_));
-    file.Write("/General/LargeText", largeText_);
-    file.Write("/General/UptimeMode", static_cast<long>(uptimeMode_));
-    file.Write("/General/ThemeColorsOnly", themeColorsOnly_);
-    file.Write("/General/OsNotifications", osNotifications_);
-    file.Write("/General/ShowGroups", showGroups_);
+    file.Write("/General/Theme", static_cast<long>(theme));
+    file.Write("/General/Language", wxString::FromUTF8(language));
+    file.Write("/General/HideToTray", hideToTray);
+    file.Write("/General/ScanPeriod", static_cast<long>(scanPeriod.load(std::memory_order_relaxed)));
+    file.Write("/General/AlarmMode", static_cast<long>(alarmMode));
+    file.Write("/General/LargeText", largeText);
+    file.Write("/General/UptimeMode", static_cast<long>(uptimeMode));
+    file.Write("/General/ThemeColorsOnly", themeColorsOnly);
+    file.Write("/General/OsNotifications", osNotifications);
+    file.Write("/General/ShowGroups", showGroups);
 
     wxMemoryOutputStream text;
     if (!file.Save(text, wxConvAuto())) {
-        globalLogger.log(LogLevel::Warn, "Settings could not be put into text for %s", path_.utf8_str().data());
+        globalLogger.log(LogLevel::Warn, "Settings could not be put into text for %s", path.utf8_str().data());
         return true;
     }
     const wxStreamBuffer* buffer = text.GetOutputStreamBuffer();
@@ -116,70 +116,70 @@ bool AppConfig::save() {
                                  static_cast<std::size_t>(buffer->GetIntPosition()));
     // A failure is logged, not reported: the setters' callers go on with
     // the value in memory, and the old file stays as it was.
-    if (const std::error_code ec = qv::platform::replaceFile(std::string(path_.fn_str()), bytes)) {
-        globalLogger.log(LogLevel::Warn, "Settings could not be saved to %s: %s", path_.utf8_str().data(),
+    if (const std::error_code ec = qv::platform::replaceFile(std::string(path.fn_str()), bytes)) {
+        globalLogger.log(LogLevel::Warn, "Settings could not be saved to %s: %s", path.utf8_str().data(),
                          ec.message().c_str());
     }
     return true;
 }
 
 bool AppConfig::setTheme(int theme) {
-    theme_ = theme;
+    this->theme = theme;
     return save();
 }
 
 bool AppConfig::setLanguage(const std::string& language) {
-    language_ = language;
+    this->language = language;
     return save();
 }
 
 bool AppConfig::setHideToTray(bool hide) {
-    hideToTray_ = hide;
+    hideToTray = hide;
     return save();
 }
 
 bool AppConfig::setScanPeriod(int seconds) {
-    scanPeriod_.store(std::clamp(seconds, kMinScanPeriodSeconds, kMaxScanPeriodSeconds), std::memory_order_relaxed);
+    scanPeriod.store(std::clamp(seconds, kMinScanPeriodSeconds, kMaxScanPeriodSeconds), std::memory_order_relaxed);
     return save();
 }
 
 bool AppConfig::setAlarmMode(int mode) {
-    alarmMode_ = mode;
+    alarmMode = mode;
     return save();
 }
 
 bool AppConfig::setLargeText(bool large) {
-    largeText_ = large;
+    largeText = large;
     return save();
 }
 
 bool AppConfig::setUptimeMode(int mode) {
-    uptimeMode_ = mode;
+    uptimeMode = mode;
     return save();
 }
 
 bool AppConfig::setThemeColorsOnly(bool only) {
-    themeColorsOnly_ = only;
+    themeColorsOnly = only;
     return save();
 }
 
 bool AppConfig::setOsNotifications(bool enabled) {
-    osNotifications_ = enabled;
+    osNotifications = enabled;
     return save();
 }
 
 bool AppConfig::setShowGroups(bool show) {
-    showGroups_ = show;
+    showGroups = show;
     return save();
 }
 
-int AppConfig::getTheme() const { return theme_; }
-std::string AppConfig::getLanguage() const { return language_; }
-bool AppConfig::getHideToTray() const { return hideToTray_; }
-int AppConfig::getScanPeriod() const { return scanPeriod_.load(std::memory_order_relaxed); }
-int AppConfig::getAlarmMode() const { return alarmMode_; }
-bool AppConfig::getLargeText() const { return largeText_; }
-int AppConfig::getUptimeMode() const { return uptimeMode_; }
-bool AppConfig::getThemeColorsOnly() const { return themeColorsOnly_; }
-bool AppConfig::getOsNotifications() const { return osNotifications_; }
-bool AppConfig::getShowGroups() const { return showGroups_; }
+int AppConfig::getTheme() const { return theme; }
+std::string AppConfig::getLanguage() const { return language; }
+bool AppConfig::getHideToTray() const { return hideToTray; }
+int AppConfig::getScanPeriod() const { return scanPeriod.load(std::memory_order_relaxed); }
+int AppConfig::getAlarmMode() const { return alarmMode; }
+bool AppConfig::getLargeText() const { return largeText; }
+int AppConfig::getUptimeMode() const { return uptimeMode; }
+bool AppConfig::getThemeColorsOnly() const { return themeColorsOnly; }
+bool AppConfig::getOsNotifications() const { return osNotifications; }
+bool AppConfig::getShowGroups() const { return showGroups; }

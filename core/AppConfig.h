@@ -48,15 +48,15 @@ public:
     bool getShowGroups() const;
 
 private:
-    wxString path_;
-    std::int32_t theme_ = 1;
-    std::string language_ = "en";
-    bool hideToTray_ = false;
-    std::atomic<std::int32_t> scanPeriod_{60};  // seconds
-    std::int32_t alarmMode_ = 1;
-    bool largeText_ = false;
-    std::int32_t uptimeMode_ = 0;
-    bool themeColorsOnly_ = false;
-    bool osNotifications_ = true;
-    bool showGroups_ = true;
+    wxString path;
+    std::int32_t theme = 1;
+    std::string language = "en";
+    bool hideToTray = false;
+    std::atomic<std::int32_t> scanPeriod{60};  // seconds
+    std::int32_t alarmMode = 1;
+    bool largeText = false;
+    std::int32_t uptimeMode = 0;
+    bool themeColorsOnly = false;
+    bool osNotifications = true;
+    bool showGroups = true;
 };

@@ -18,10 +18,10 @@ constexpr const char* kColourReset = "\033[0m";
 
 }  // namespace
 
-ConsoleLogger::ConsoleLogger(bool useColours) : useColours_(useColours) {}
+ConsoleLogger::ConsoleLogger(bool useColours) : useColours(useColours) {}
 
 void ConsoleLogger::write(LogLevel level, const std::string& line) {
-    const char* prefix = useColours_ ? colourOf(level) : "";
-    const char* reset = useColours_ ? kColourReset : "";
+    const char* prefix = useColours ? colourOf(level) : "";
+    const char* reset = useColours ? kColourReset : "";
     std::cout << prefix << line << reset << std::endl;
 }

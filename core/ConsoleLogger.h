@@ -14,5 +14,5 @@ public:
     void write(LogLevel level, const std::string& line) override;
 
 private:
-    bool useColours_;
+    bool useColours;
 };

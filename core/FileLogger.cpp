@@ -13,47 +13,47 @@ constexpr std::int32_t kLinesPerCheck = 1000;
 
 }  // namespace
 
-FileLogger::FileLogger(std::string path) : path_(std::move(path)) {
-    if (!path_.empty()) reopen();
+FileLogger::FileLogger(std::string path) : path(std::move(path)) {
+    if (!this->path.empty()) reopen();
 }
 
 FileLogger::~FileLogger() = default;
 
 void FileLogger::write(LogLevel, const std::string& line) {
-    if (!failed_) {
-        ++linesSinceCheck_;
-        if (linesSinceCheck_ < kLinesPerCheck) {
+    if (!failed) {
+        ++linesSinceCheck;
+        if (linesSinceCheck < kLinesPerCheck) {
             writeLine(line);
             return;
         }
     }
-    linesSinceCheck_ = 0;
+    linesSinceCheck = 0;
     std::error_code ec;
-    if (std::filesystem::symlink_status(path_, ec).type() == std::filesystem::file_type::not_found) reopen();
+    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) reopen();
     writeLine(line);
 }
 
 void FileLogger::setPath(std::string path) {
-    path_ = std::move(path);
+    this->path = std::move(path);
     reopen();
 }
 
 void FileLogger::reopen() {
-    file_.close();
-    failed_ = true;
-    if (path_.empty()) return;
+    file.close();
+    failed = true;
+    if (path.empty()) return;
     std::error_code ec;
-    file_ = qv::platform::openOwnedFile(path_, qv::platform::OwnedFileMode::Append, ec);
-    if (file_) {
-        failed_ = false;
+    file = qv::platform::openOwnedFile(path, qv::platform::OwnedFileMode::Append, ec);
+    if (file) {
+        failed = false;
     } else {
-        std::fprintf(stderr, "Failed to open log file: %s\n", path_.c_str());
+        std::fprintf(stderr, "Failed to open log file: %s\n", path.c_str());
     }
 }
 
 void FileLogger::writeLine(const std::string& line) {
-    if (failed_) return;
+    if (failed) return;
     char end = '\n';
     const iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&end, 1}};
-    if (qv::platform::writeAll(file_.get(), parts)) failed_ = true;
+    if (qv::platform::writeAll(file.get(), parts)) failed = true;
 }

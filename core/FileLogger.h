@@ -27,13 +27,13 @@ public:
     void setPath(std::string path);
 
 private:
-    // Closes the file when it is open, then opens path_ for appending.
+    // Closes the file when it is open, then opens path for appending.
     void reopen();
     // One line and its end in one write; a failure leaves the stream failed.
     void writeLine(const std::string& line);
 
-    std::string path_;
-    qv::platform::UniqueFd file_;
-    bool failed_ = true;  // not open, or a write has failed since the last open
-    std::int32_t linesSinceCheck_ = 0;
+    std::string path;
+    qv::platform::UniqueFd file;
+    bool failed = true;  // not open, or a write has failed since the last open
+    std::int32_t linesSinceCheck = 0;
 };

@@ -34,8 +34,8 @@ std::size_t cutPosition(const char* text) {
 }  // namespace
 
 void Logger::addSink(std::shared_ptr<ILoggerSink> sink) {
-    std::lock_guard lock(mutex_);
-    sinks_.push_back(std::move(sink));
+    std::lock_guard lock(mutex);
+    sinks.push_back(std::move(sink));
 }
 
 void Logger::log(LogLevel level, const char* format, ...) noexcept {
@@ -58,8 +58,8 @@ void Logger::log(LogLevel level, const char* format, ...) noexcept {
         line += ' ';
         line.append(message, length);
 
-        std::lock_guard lock(mutex_);
-        for (const auto& sink : sinks_) {
+        std::lock_guard lock(mutex);
+        for (const auto& sink : sinks) {
             try {
                 sink->write(level, line);
             } catch (...) {

@@ -34,8 +34,8 @@ public:
     static std::string timestamp(std::chrono::system_clock::time_point at);
 
 private:
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<ILoggerSink>> sinks_;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<ILoggerSink>> sinks;
 };
 
 // The process-wide logger; it exists before any other static object is

@@ -16,9 +16,12 @@ namespace {
 constexpr std::size_t kIpv4TextLength = 22;
 constexpr std::size_t kIpv6TextLength = 65;
 
-// Owns the resolver's answer list for one lookup.
+// Owns the resolver's answer list for one lookup; a copy would free it twice.
 struct AddressList {
     addrinfo* head = nullptr;
+    AddressList() = default;
+    AddressList(const AddressList&) = delete;
+    AddressList& operator=(const AddressList&) = delete;
     ~AddressList() {
         if (head != nullptr) ::freeaddrinfo(head);
     }

@@ -21,14 +21,6 @@ int millisecondsLeft(Clock::time_point deadline) {
     return static_cast<int>(std::max<long long>(left, 0));
 }
 
-bool setTimeout(int fd, int option, int timeoutMs) {
-    const int ms = std::max(timeoutMs, 1);  // a zero timeval would mean "wait forever"
-    timeval value{};
-    value.tv_sec = ms / 1000;
-    value.tv_usec = (ms % 1000) * 1000;
-    return ::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value) == 0;
-}
-
 }  // namespace
 
 bool resolveIPv4Endpoint(const std::string& host, std::uint16_t port, int socketType, sockaddr_in& out) {
@@ -137,9 +129,13 @@ bool connectedToItself(int fd) {
            local.sin_addr.s_addr == peer.sin_addr.s_addr;
 }
 
-bool setReceiveTimeout(int fd, int timeoutMs) { return setTimeout(fd, SO_RCVTIMEO, timeoutMs); }
-
-bool setSendTimeout(int fd, int timeoutMs) { return setTimeout(fd, SO_SNDTIMEO, timeoutMs); }
+bool setSendTimeout(int fd, int timeoutMs) {
+    const int ms = std::max(timeoutMs, 1);  // a zero timeval would mean "wait forever"
+    timeval value{};
+    value.tv_sec = ms / 1000;
+    value.tv_usec = (ms % 1000) * 1000;
+    return ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value) == 0;
+}
 
 ssize_t sendNoSignal(int fd, const void* data, std::size_t size) {
     ssize_t sent;
@@ -166,14 +162,15 @@ bool sendAll(int fd, const void* data, std::size_t size) {
 ssize_t receiveWithin(int fd, void* buffer, std::size_t size, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
-        const int left = millisecondsLeft(deadline);
-        if (left <= 0) {
-            errno = EAGAIN;
-            return -1;
+        const ssize_t received = receiveNow(fd, buffer, size);
+        if (received >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return received;
+        // Nothing yet: wait for the time that is left. A wake-up without
+        // data (a datagram dropped for its checksum) goes round again.
+        switch (waitForSocket(fd, POLLIN, millisecondsLeft(deadline))) {
+            case WaitResult::Ready: break;
+            case WaitResult::TimedOut: errno = EAGAIN; return -1;
+            case WaitResult::Failed: return -1;
         }
-        if (!setReceiveTimeout(fd, left)) return -1;
-        const ssize_t received = ::recv(fd, buffer, size, 0);
-        if (received >= 0 || errno != EINTR) return received;
     }
 }
 

@@ -63,8 +63,8 @@ bool connectDatagram(int fd, const sockaddr_in& address);
 // and so reach itself; nothing else listens on such a port.
 bool connectedToItself(int fd);
 
-// SO_RCVTIMEO and SO_SNDTIMEO as a timeval of timeoutMs (at least 1 ms).
-bool setReceiveTimeout(int fd, int timeoutMs);
+// SO_SNDTIMEO as a timeval of timeoutMs (at least 1 ms): how long a send
+// on a blocking socket may wait for room in its buffer.
 bool setSendTimeout(int fd, int timeoutMs);
 
 // One send with MSG_NOSIGNAL; the byte count or -1 with errno.
@@ -74,10 +74,12 @@ ssize_t sendNoSignal(int fd, const void* data, std::size_t size);
 // the first failure, errno set.
 bool sendAll(int fd, const void* data, std::size_t size);
 
-// One receive on a blocking socket that waits at most timeoutMs, through the
-// socket's receive timeout. Returns the byte count, 0 when the peer closed,
-// or -1 with errno (EAGAIN or EWOULDBLOCK when the time ran out; at once
-// for a timeoutMs of 0 or less).
+// One receive that waits at most timeoutMs for something to arrive, with
+// poll for the time that is left (not SO_RCVTIMEO, which the kernel rounds
+// up by tens of milliseconds or more), on a blocking or non-blocking socket.
+// Returns the byte count, 0 when the peer closed, or -1 with errno (EAGAIN
+// when the time ran out; a timeoutMs of 0 or less only takes what is
+// already there).
 ssize_t receiveWithin(int fd, void* buffer, std::size_t size, int timeoutMs);
 
 // A non-blocking receive: byte count, 0 when the peer closed, or -1 with

@@ -67,26 +67,26 @@ Settings with(std::function<void(Settings&)> change) {
 // Counts the wx log messages sent while it is the active target.
 class CountingLog : public wxLog {
 public:
-    CountingLog() : old_(wxLog::SetActiveTarget(this)) {}
-    ~CountingLog() override { wxLog::SetActiveTarget(old_); }
+    CountingLog() : old(wxLog::SetActiveTarget(this)) {}
+    ~CountingLog() override { wxLog::SetActiveTarget(old); }
     int count = 0;
 
 protected:
     void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override { ++count; }
 
 private:
-    wxLog* old_;
+    wxLog* old;
 };
 
 // Each test has a configuration folder of its own.
 class AppConfigTest : public testing::Test {
 protected:
-    AppConfigTest() : folder_(qv::test::makeTempDir("config")), env_("XDG_CONFIG_HOME", folder_.c_str()) {}
+    AppConfigTest() : folder(qv::test::makeTempDir("config")), env("XDG_CONFIG_HOME", folder.c_str()) {}
 
-    fs::path file() const { return folder_ / "quorvantile.conf"; }
+    fs::path file() const { return folder / "quorvantile.conf"; }
     std::vector<std::string> folderEntries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
         return names;
     }
     Settings loaded() const {
@@ -95,8 +95,8 @@ protected:
         return settingsOf(config);
     }
 
-    fs::path folder_;
-    qv::test::ScopedEnv env_;
+    fs::path folder;
+    qv::test::ScopedEnv env;
 };
 
 const std::string kDefaultText =
@@ -267,8 +267,8 @@ TEST_F(AppConfigTest, LanguageTextsReadBackAsWritten) {
 }
 
 TEST_F(AppConfigTest, MissingConfigurationFolderIsCreated) {
-    const fs::path nested = folder_ / "a" / "b";
-    qv::test::ScopedEnv env("XDG_CONFIG_HOME", nested.c_str());
+    const fs::path nested = folder / "a" / "b";
+    qv::test::ScopedEnv nestedHome("XDG_CONFIG_HOME", nested.c_str());
     AppConfig config;
     config.setTheme(2);
     EXPECT_EQ(readFile(nested / "quorvantile.conf").substr(0, 18), "[General]\nTheme=2\n");

@@ -13,13 +13,13 @@ namespace {
 // Standard output redirected into a string for the life of the object.
 class CapturedStdout {
 public:
-    CapturedStdout() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CapturedStdout() { std::cout.rdbuf(old_); }
-    std::string text() const { return text_.str(); }
+    CapturedStdout() : old(std::cout.rdbuf(captured.rdbuf())) {}
+    ~CapturedStdout() { std::cout.rdbuf(old); }
+    std::string text() const { return captured.str(); }
 
 private:
-    std::ostringstream text_;
-    std::streambuf* old_;
+    std::ostringstream captured;
+    std::streambuf* old;
 };
 
 }  // namespace

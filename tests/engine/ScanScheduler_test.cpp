@@ -120,7 +120,12 @@ TEST(ProbeWorkerCountTest, TwiceTheProcessorsClampedToFourToSixteen) {
     const struct {
         unsigned processors;
         unsigned workers;
-    } cases[] = {{0, 4}, {1, 4}, {2, 4}, {3, 6}, {7, 14}, {8, 16}, {12, 16}, {UINT_MAX, 16}};
+    } cases[] = {
+        {0, 4}, {1, 4}, {2, 4}, {3, 6}, {7, 14}, {8, 16}, {12, 16}, {UINT_MAX, 16},
+        // Doubled as they are, these would wrap to 0 and to 10, which the
+        // clamp turns into 4 and 10: only the guard against overflow gives 16.
+        {UINT_MAX / 2 + 1, 16}, {UINT_MAX / 2 + 6, 16},
+    };
     for (const auto& c : cases) EXPECT_EQ(probeWorkerCount(c.processors), c.workers) << c.processors;
 }
 

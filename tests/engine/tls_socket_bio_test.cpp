@@ -12,9 +12,9 @@
 
 namespace {
 
-std::atomic<int> g_sigpipes{0};
+std::atomic<int> sigpipes{0};
 
-void countSigpipe(int) { ++g_sigpipes; }
+void countSigpipe(int) { ++sigpipes; }
 
 // Counts SIGPIPE instead of ignoring it, for the length of a test.
 class SigpipeCounter {
@@ -23,13 +23,13 @@ public:
         struct sigaction action {};
         action.sa_handler = countSigpipe;
         sigemptyset(&action.sa_mask);
-        ::sigaction(SIGPIPE, &action, &saved_);
-        g_sigpipes = 0;
+        ::sigaction(SIGPIPE, &action, &saved);
+        sigpipes = 0;
     }
-    ~SigpipeCounter() { ::sigaction(SIGPIPE, &saved_, nullptr); }
+    ~SigpipeCounter() { ::sigaction(SIGPIPE, &saved, nullptr); }
 
 private:
-    struct sigaction saved_ {};
+    struct sigaction saved {};
 };
 
 }  // namespace
@@ -49,13 +49,13 @@ TEST(TlsSocketBio, WriteToAClosedPeerFailsWithoutSigpipe) {
     EXPECT_EQ(qv::platform::sendNoSignal(pair[0], "x", 1), -1);
     EXPECT_EQ(errno, EPIPE);
     EXPECT_FALSE(qv::platform::sendAll(pair[0], "xy", 2));
-    EXPECT_EQ(g_sigpipes.load(), 0);
+    EXPECT_EQ(sigpipes.load(), 0);
     ::close(pair[0]);
     // A plain write does raise it: the counter works.
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     ::close(pair[1]);
     EXPECT_EQ(::write(pair[0], "x", 1), -1);
-    EXPECT_EQ(g_sigpipes.load(), 1);
+    EXPECT_EQ(sigpipes.load(), 1);
     ::close(pair[0]);
 }
 

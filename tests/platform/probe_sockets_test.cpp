@@ -7,11 +7,13 @@
 #include <sys/socket.h>
 #include <fcntl.h>
 #include <sys/time.h>
+#include <thread>
 
 #include "platform/probe_sockets.h"
 #include "tests/support/ClosedTcpPort.h"
 #include "tests/support/NeverAcceptingListener.h"
 #include "tests/support/TcpTestListener.h"
+#include "tests/support/UdpTestResponder.h"
 
 using namespace qv::platform;
 
@@ -65,19 +67,25 @@ TEST(ProbeSockets, ConnectSaysHowAndWithWhichErrnoItFailed) {
     EXPECT_EQ(local.error, ENETUNREACH);
 }
 
-TEST(ProbeSockets, TimeoutsAreTimevals) {
+TEST(ProbeSockets, SendTimeoutIsATimeval) {
     UniqueFd socket = openSocket(SOCK_DGRAM, IPPROTO_UDP);
     ASSERT_TRUE(socket.isOpen());
-    ASSERT_TRUE(setReceiveTimeout(socket.get(), 2750));
+    ASSERT_TRUE(setSendTimeout(socket.get(), 2750));
     timeval value{};
     socklen_t length = sizeof value;
-    ASSERT_EQ(::getsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &value, &length), 0);
+    ASSERT_EQ(::getsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &value, &length), 0);
     EXPECT_EQ(value.tv_sec, 2);
     EXPECT_NEAR(value.tv_usec, 750000, 10000);  // the kernel keeps it in clock ticks
     ASSERT_TRUE(setSendTimeout(socket.get(), 0));  // never "forever"
     ASSERT_EQ(::getsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &value, &length), 0);
     EXPECT_EQ(value.tv_sec, 0);
     EXPECT_GT(value.tv_usec, 0);
+    // A receive's wait leaves the socket's own receive timeout alone.
+    char buffer[4];
+    EXPECT_EQ(receiveWithin(socket.get(), buffer, sizeof buffer, 1), -1);
+    ASSERT_EQ(::getsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &value, &length), 0);
+    EXPECT_EQ(value.tv_sec, 0);
+    EXPECT_EQ(value.tv_usec, 0);
 }
 
 TEST(ProbeSockets, ReceiveWaitsAtMostItsTimeout) {
@@ -98,9 +106,44 @@ TEST(ProbeSockets, ReceiveWaitsAtMostItsTimeout) {
     EXPECT_GE(millisecondsSince(start), 119);
     ASSERT_EQ(sendNoSignal(peer.get(), "abc", 3), 3);
     EXPECT_EQ(receiveWithin(mine.get(), buffer, sizeof buffer, 1000), 3);
+    // What is already waiting is taken even without time to wait.
+    ASSERT_EQ(sendNoSignal(peer.get(), "de", 2), 2);
+    EXPECT_EQ(receiveWithin(mine.get(), buffer, sizeof buffer, 0), 2);
 }
 
-TEST(ProbeSockets, SocketHandleClosesOnceAndMoves) {
+TEST(ProbeSockets, ReceiveReturnsWhatArrivesDuringTheWaitAndTheEnd) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair), 0);
+    UniqueFd mine(pair[0]);
+    UniqueFd peer(pair[1]);
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sendNoSignal(peer.get(), "late", 4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        peer.close();
+    });
+    char buffer[8];
+    EXPECT_EQ(receiveWithin(mine.get(), buffer, sizeof buffer, 5000), 4);
+    EXPECT_EQ(receiveWithin(mine.get(), buffer, sizeof buffer, 5000), 0);  // the peer closed
+    sender.join();
+}
+
+TEST(ProbeSockets, ReceiveReportsAnErrorOfTheSocketAtOnce) {
+    // A connected UDP socket learns of the ICMP port-unreachable its request
+    // drew; the receive returns that error instead of waiting out its time.
+    sockaddr_in closed{};
+    ASSERT_TRUE(resolveIPv4Endpoint("127.0.0.1", qv::test::unusedUdpPort(), SOCK_DGRAM, closed));
+    UniqueFd socket = openSocket(SOCK_DGRAM, IPPROTO_UDP);
+    ASSERT_TRUE(connectDatagram(socket.get(), closed));
+    ASSERT_EQ(sendNoSignal(socket.get(), "?", 1), 1);
+    char buffer[8];
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(receiveWithin(socket.get(), buffer, sizeof buffer, 5000), -1);
+    EXPECT_EQ(errno, ECONNREFUSED);
+    EXPECT_LT(millisecondsSince(start), 4000);
+}
+
+TEST(ProbeSockets, AnOpenedSocketsOwnerClosesItOnceAndMoves) {
     UniqueFd first = openSocket(SOCK_STREAM, IPPROTO_TCP);
     ASSERT_TRUE(first.isOpen());
     const int fd = first.get();
