@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -48,6 +49,8 @@
 #include "ui/toolkit/ThemeManager.h"
 #include "ui/toolkit/resource_paths.h"
 #include "ui/toolkit/system_colour.h"
+#include "ui/toolkit/wxBeveledPanel.h"
+#include "ui/toolkit/wxGradientButton.h"
 #include "ui/toolkit/wxCellView.h"
 #include "ui/windows/AboutWindow.h"
 #include "ui/windows/EditServiceWindow.h"
@@ -222,6 +225,21 @@ TEST_F(MainWindowThemeLanguageTest, ChoosingTheCurrentThemeStoresItAgain) {
     EXPECT_EQ(typeid(*themes->currentTheme()), typeid(LavenderTheme));
 }
 
+TEST_F(MainWindowThemeLanguageTest, ThemeCommandRecoloursTheBannerAtOnce) {
+    MainWindow& frame = openWindow();
+    wxBeveledPanel* banner = MainWindowInspector::bannerPanel(frame);
+    wxStaticText* bannerText = MainWindowInspector::bannerText(frame);
+    ASSERT_NE(banner, nullptr);
+    for (const int index : {2, 5, 0, 3}) {
+        SCOPED_TRACE(index);
+        command(frame, 1010 + index);
+        ThemeManager expected;
+        expected.setTheme(index);
+        EXPECT_EQ(banner->GetBackgroundColour(), expected.currentTheme()->getBannerBackground());
+        EXPECT_EQ(bannerText->GetForegroundColour(), expected.currentTheme()->getBannerText());
+    }
+}
+
 TEST_F(MainWindowThemeLanguageTest, ThemeMenuMarkMovesWithTheChoice) {
     MainWindow& frame = openWindow();
     wxMenu* menu = subMenuOf(frame.GetMenuBar(), tr("menu.theme"));
@@ -376,6 +394,23 @@ TEST_F(MainWindowThemeLanguageTest, LanguageSwitchKeepsTheScanningText) {
     // No scan has finished: field 1 is left alone.
     EXPECT_EQ(frame.GetStatusBar()->GetStatusText(1), "");
     MainWindowInspector::setScanning(frame, false);
+}
+
+TEST_F(MainWindowThemeLanguageTest, LanguageSwitchWhilePausedRelabelsBannerResumeAndTitle) {
+    MainWindow& frame = openWindow();
+    const wxDateTime finished(static_cast<time_t>(qv::test::FakeDesktopServices::kStartUnixSeconds + 45));
+    MainWindowInspector::setLastScanCompleted(frame, finished);
+    MainWindowInspector::sendStartStop(frame);
+    ASSERT_TRUE(frame.isPaused());
+    ASSERT_EQ(frame.GetTitle(), qv::translateFormatWx("main.title_paused", tr("app.window_title")));
+
+    chooseLanguageFromTheMenu(frame, "xx");
+    EXPECT_EQ(frame.GetTitle(), "XX XX Quorvantile (paused)");
+    EXPECT_EQ(MainWindowInspector::bannerText(frame)->GetLabel(),
+              "XX Monitoring is paused. The last scan finished at " + finished.Format("%X") + ".");
+    EXPECT_EQ(MainWindowInspector::resumeButton(frame)->GetLabel(), "XX Resume");
+    EXPECT_TRUE(startsWithXX(frame.GetStatusBar()->GetStatusText(0))) << frame.GetStatusBar()->GetStatusText(0);
+    EXPECT_TRUE(MainWindowInspector::bannerPanel(frame)->IsShown());
 }
 
 TEST_F(MainWindowThemeLanguageTest, SwitchingBackAndForthFreesEveryReplacedMenuBar) {
