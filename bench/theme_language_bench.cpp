@@ -241,6 +241,17 @@ int main(int argc, char** argv) {
         const Stats theme = measure(*frame, [&](int round) { send(round % 2 == 0 ? 1012 : 1015); });
         print("language switch (en <-> xx), repaint", language);
         print("theme switch (Green <-> Slate), repaint", theme);
+        // Where a language switch spends its time: its steps one by one.
+        std::printf("  steps of the language switch:\n");
+        print("  grid rebuild from the results held, repaint",
+              measure(*frame, [&](int) { frame->refreshGrid(false); }));
+        print("  toolbar state", measure(*frame, [&](int) { frame->updateToolbarState(); }));
+        print("  paused state", measure(*frame, [&](int) { frame->updatePausedState(); }));
+        print("  new menu bar (the old one freed)", measure(*frame, [&](int) {
+                  wxMenuBar* old = frame->GetMenuBar();
+                  frame->createMenuBar();
+                  delete old;
+              }));
 
         sensor->release();
         frame->Destroy();
