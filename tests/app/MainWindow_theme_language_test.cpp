@@ -52,6 +52,7 @@
 #include "ui/toolkit/wxBeveledPanel.h"
 #include "ui/toolkit/wxGradientButton.h"
 #include "ui/toolkit/wxCellView.h"
+#include "ui/toolkit/wxCellViewDefaultDataSource.h"
 #include "ui/windows/AboutWindow.h"
 #include "ui/windows/EditServiceWindow.h"
 #include "ui/windows/LogWindow.h"
@@ -240,6 +241,42 @@ TEST_F(MainWindowThemeLanguageTest, ThemeCommandRecoloursTheBannerAtOnce) {
     }
 }
 
+TEST_F(MainWindowThemeLanguageTest, ThemeCommandRepaintsStripesAndKeepsStatusColours) {
+    config->setShowGroups(false);
+    for (const char* host : {"alpha", "beta"}) {
+        Target target;
+        target.hostname = host;
+        target.ipAddress = "127.0.0.1";
+        target.services.push_back(Service("svc", Protocol::TCP, 8000, false));
+        TargetStore::instance().addTarget(target);
+    }
+    sensor->hold();
+    MainWindow& frame = openWindow();
+    wxCellViewDefaultDataSource* source = MainWindowInspector::gridSource(frame);
+    ASSERT_EQ(source->getRowCount(), 2u);
+    std::uint32_t svcColumn = 0;
+    while (svcColumn < source->getColumnCount() && source->getColumnTitle(svcColumn) != "svc") ++svcColumn;
+    ASSERT_LT(svcColumn, source->getColumnCount());
+    ScanResult result;
+    result.hostname = source->getRow(0).getItemText(0).utf8_string();
+    result.svcName = "svc";
+    result.status = ProbeStatus::Available;
+    result.latencyMs = 3;
+    result.scannedAt = desktop->now;
+    MainWindowInspector::latestResults(frame)[{result.hostname, "svc"}] = result;
+
+    for (const int index : {2, 5, 3}) {
+        SCOPED_TRACE(index);
+        command(frame, 1010 + index);
+        ThemeManager expected;
+        expected.setTheme(index);
+        EXPECT_EQ(source->getCellBackground(0, 0), expected.currentTheme()->getRowBackground());
+        EXPECT_EQ(source->getCellBackground(1, 0), expected.currentTheme()->getAlternateRowBackground());
+        EXPECT_EQ(source->getCellBackground(0, svcColumn), wxColour(160, 230, 160));
+    }
+    sensor->release();
+}
+
 TEST_F(MainWindowThemeLanguageTest, ThemeMenuMarkMovesWithTheChoice) {
     MainWindow& frame = openWindow();
     wxMenu* menu = subMenuOf(frame.GetMenuBar(), tr("menu.theme"));
@@ -383,6 +420,11 @@ TEST_F(MainWindowThemeLanguageTest, LanguageSwitchRelabelsTheWindowAndKeepsTheTh
     for (const int id : {1003, 1004, 1005, 1006, 2007, 2008}) {
         EXPECT_TRUE(startsWithXX(tools->GetToolShortHelp(id))) << id << " " << tools->GetToolShortHelp(id);
     }
+    wxCellViewDefaultDataSource* source = MainWindowInspector::gridSource(frame);
+    ASSERT_GE(source->getColumnCount(), 2u);
+    EXPECT_EQ(source->getColumnTitle(0), "XX Host name");
+    EXPECT_EQ(source->getColumnTitle(1), "XX IP address");
+    EXPECT_EQ(frame.GetTitle(), "XX Quorvantile");
 }
 
 TEST_F(MainWindowThemeLanguageTest, LanguageSwitchKeepsTheScanningText) {
@@ -588,19 +630,33 @@ TEST_F(MainWindowThemeLanguageTest, ManageServicesOpensTheCatalogueEditorAndDest
     }));
 }
 
-TEST_F(MainWindowThemeLanguageTest, SettingsOpensThePreferencesOnTheFrame) {
+TEST_F(MainWindowThemeLanguageTest, SettingsRebuildTheGridOnlyWhenConfirmed) {
     MainWindow& frame = openWindow();
-    for (const int result : {int(wxID_CANCEL), int(wxID_OK)}) {
-        SCOPED_TRACE(result);
+    wxCellViewDefaultDataSource* source = MainWindowInspector::gridSource(frame);
+    const std::uint32_t rowsBefore = source->getRowCount();
+    // A target the grid does not show yet: only a rebuild brings it in.
+    Target target;
+    target.hostname = "added-behind-the-window";
+    target.ipAddress = "127.0.0.9";
+    target.services.push_back(Service("svc", Protocol::TCP, 8000, false));
+    TargetStore::instance().addTarget(target);
+
+    struct Case {
+        int result;
+        bool rebuilt;
+    };
+    for (const Case c : {Case{wxID_CANCEL, false}, Case{wxID_OK, true}}) {
+        SCOPED_TRACE(c.result);
         wxWindow* parent = nullptr;
         qv::test::ModalResponder<PreferencesWindow> responder([&](PreferencesWindow& preferences) {
             parent = preferences.GetParent();
-            preferences.EndModal(result);
+            preferences.EndModal(c.result);
             return true;
         });
         command(frame, 1002);
         EXPECT_TRUE(responder.answered());
         EXPECT_EQ(parent, &frame);
+        EXPECT_EQ(source->getRowCount() > rowsBefore, c.rebuilt);
     }
 }
 
