@@ -1,14 +1,16 @@
-// The language files shipped in lang/: English is complete, every text with
-// arguments fits what its caller passes, and no file holds a key the program
-// does not use.
+// The language files shipped in lang/: English and German are complete, every
+// text with arguments fits what its caller passes and keeps the English
+// placeholders, and no file holds a key the program does not use.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Translator.h"
@@ -218,6 +220,25 @@ constexpr const char* kLanguageNameKey = "_language_name";
 
 fs::path langDir() { return qv::test::sourceDir() / "lang"; }
 
+// The printf conversions of a text as they are written ("%s", "%.1f",
+// "%llu"), in order; "%%" is none.
+std::vector<std::string> conversionsOf(const std::string& text) {
+    std::vector<std::string> conversions;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (i + 1 < text.size() && text[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        constexpr std::string_view kBeforeLetter = "-+ #0123456789.$'hlLqjzt";
+        std::size_t end = i + 1;
+        while (end < text.size() && kBeforeLetter.find(text[end]) != std::string_view::npos) ++end;
+        conversions.push_back(text.substr(i, end + 1 - i));
+        i = end;
+    }
+    return conversions;
+}
+
 class ShippedLanguages : public ::testing::Test {
 protected:
     void SetUp() override { translator.loadLanguages(langDir()); }
@@ -233,24 +254,60 @@ TEST(ShippedKeyTable, ListsEachKeyOnce) {
     }
 }
 
-TEST_F(ShippedLanguages, EnglishIsListedWithItsName) {
+namespace {
+
+// A language shipped complete: its code and the name the language menu shows.
+struct CompleteLanguage {
+    const char* code;
+    const char* name;
+};
+
+void PrintTo(const CompleteLanguage& language, std::ostream* out) { *out << language.code; }
+
+}  // namespace
+
+class ShippedCompleteLanguage : public ShippedLanguages, public ::testing::WithParamInterface<CompleteLanguage> {};
+
+TEST_P(ShippedCompleteLanguage, IsListedWithItsName) {
+    const CompleteLanguage expected = GetParam();
     const auto& languages = translator.languages();
-    const auto english = std::find_if(languages.begin(), languages.end(),
-                                      [](const LanguageInfo& info) { return info.code == "en"; });
-    ASSERT_NE(english, languages.end()) << "no en.lng in " << langDir();
-    EXPECT_EQ(english->name, "English");
-    EXPECT_EQ(english->fileName, "en.lng");
-    EXPECT_TRUE(translator.setLanguage("en"));
+    const auto found = std::find_if(languages.begin(), languages.end(),
+                                    [&](const LanguageInfo& info) { return info.code == expected.code; });
+    ASSERT_NE(found, languages.end()) << "no " << expected.code << ".lng in " << langDir();
+    EXPECT_EQ(found->name, expected.name);
+    EXPECT_EQ(found->fileName, std::string(expected.code) + ".lng");
+    EXPECT_TRUE(translator.setLanguage(expected.code));
+    EXPECT_EQ(translator.currentLanguage(), expected.code);
 }
 
-TEST_F(ShippedLanguages, EnglishHasATextForEveryKey) {
+TEST_P(ShippedCompleteLanguage, HasATextForEveryKey) {
+    const std::string code = GetParam().code;
+    ASSERT_TRUE(translator.setLanguage(code));
     for (const ShippedKey& entry : shippedKeys()) {
-        const std::string* text = translator.findText("en", entry.key);
-        ASSERT_NE(text, nullptr) << entry.key;
-        EXPECT_FALSE(text->empty()) << entry.key;
+        const std::string* text = translator.findText(code, entry.key);
+        ASSERT_NE(text, nullptr) << code << ": " << entry.key;
+        EXPECT_FALSE(text->empty()) << code << ": " << entry.key;
         // Valid UTF-8: an undecodable text would come out empty.
-        EXPECT_FALSE(translator.translateWx(entry.key).empty()) << entry.key;
+        EXPECT_FALSE(translator.translateWx(entry.key).empty()) << code << ": " << entry.key;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedCompleteLanguage,
+                         ::testing::Values(CompleteLanguage{"en", "English"}, CompleteLanguage{"de", "Deutsch"}),
+                         [](const ::testing::TestParamInfo<CompleteLanguage>& info) {
+                             return std::string(info.param.code);
+                         });
+
+TEST_F(ShippedLanguages, GermanTextsComeBackInGerman) {
+    ASSERT_TRUE(translator.setLanguage("de"));
+    EXPECT_EQ(translator.translate("menu.file"), "Datei");
+    EXPECT_EQ(translator.translate("probe.timeout"), "Zeitüberschreitung");
+    EXPECT_EQ(translator.translateWx("common.close"), wxString::FromUTF8("Schließen"));
+    EXPECT_EQ(qv::translateFormat(translator, "stats.title", "router.lan"), "Statistik für router.lan");
+    EXPECT_EQ(qv::translateFormat(translator, "stats.uptime", 99.5, 12), "Verfügbarkeit: 99.5 % von 12 Prüfungen");
+
+    ASSERT_TRUE(translator.setLanguage("en"));
+    EXPECT_EQ(translator.translate("menu.file"), "File");
 }
 
 TEST_F(ShippedLanguages, TextsWithArgumentsFitTheCallersKinds) {
@@ -279,6 +336,26 @@ TEST_F(ShippedLanguages, TextsWithoutArgumentsHoldNoPlaceholder) {
                 << language.fileName << ": " << entry.key << " = " << *text;
         }
     }
+}
+
+TEST_F(ShippedLanguages, TranslationsKeepTheEnglishPlaceholdersInOrder) {
+    // The files promise their translators' readers the English conversions,
+    // written the same way and in the same order.
+    for (const LanguageInfo& language : translator.languages()) {
+        for (const ShippedKey& entry : shippedKeys()) {
+            const std::string* english = translator.findText("en", entry.key);
+            const std::string* text = translator.findText(language.code, entry.key);
+            if (entry.args.empty() || !english || !text) continue;
+            EXPECT_EQ(conversionsOf(*text), conversionsOf(*english))
+                << language.fileName << ": " << entry.key << " = " << *text;
+        }
+    }
+}
+
+TEST(ShippedLanguageConversions, AreReadWithFlagsWidthPrecisionAndLength) {
+    EXPECT_EQ(conversionsOf("%s: %-5d, %.1f%% of %llu (%lld ms)"),
+              (std::vector<std::string>{"%s", "%-5d", "%.1f", "%llu", "%lld"}));
+    EXPECT_TRUE(conversionsOf("100%% done").empty());
 }
 
 TEST_F(ShippedLanguages, FilesHoldOnlyKnownKeys) {
