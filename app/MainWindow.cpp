@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
+#include <exception>
+#include <set>
+#include <string_view>
 
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
@@ -24,9 +28,11 @@
 #include "core/Logger.h"
 #include "core/TargetStore.h"
 #include "core/Translator.h"
+#include "core/configuration_file.h"
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
 #include "ui/toolkit/ThemeManager.h"
+#include "ui/toolkit/message_box.h"
 #include "ui/toolkit/pictures.h"
 #include "ui/toolkit/text_functions.h"
 #include "ui/toolkit/wxBeveledPanel.h"
@@ -695,9 +701,99 @@ void MainWindow::onViewStatistics(wxCommandEvent&) {}
 
 // --- Configuration export and import ----------------------------------------
 
-void MainWindow::onSaveConfig(wxCommandEvent&) {}
+namespace {
 
-void MainWindow::onLoadConfig(wxCommandEvent&) {}
+const char* const kConfigWildcard = "JSON files (*.json)|*.json";
+constexpr long kQuestionStyle = wxYES_NO | wxICON_QUESTION | wxCENTRE;
+constexpr long kErrorStyle = wxOK | wxICON_ERROR | wxCENTRE;
+constexpr long kInformationStyle = wxOK | wxICON_INFORMATION | wxCENTRE;
+
+// Texts from a file (names inside messages) are cut to this many characters
+// when shown: laying out a message box of a huge text would hold the GUI
+// thread for minutes.
+constexpr std::size_t kShownTextMax = 400;
+
+wxString shortened(const wxString& text) {
+    if (text.length() <= kShownTextMax) return text;
+    return text.Left(kShownTextMax) + wxString::FromUTF8("\u2026");
+}
+
+// An exception's message as UTF-8; bytes that are not UTF-8 are kept as they
+// are rather than losing the whole message.
+void showErrorText(const char* what) {
+    wxString text = wxString::FromUTF8(what);
+    if (text.empty()) text = wxString::From8BitData(what);
+    showMessage(shortened(text), tr("dialog.error"), kErrorStyle, nullptr);
+}
+
+// The first host name that two of the targets share, or null. Two targets of
+// one name would share one database row and every per-host record.
+const std::string* firstSharedHostname(const std::vector<Target>& targets) {
+    std::set<std::string_view> seen;
+    for (const Target& target : targets) {
+        if (!seen.insert(target.hostname).second) return &target.hostname;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void MainWindow::onSaveConfig(wxCommandEvent&) {
+    const wxString path = desktop->chooseFile(this, "Save configuration", "quorvantile_config.json", kConfigWildcard,
+                                              wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (path.empty()) return;
+    const TargetStore& store = TargetStore::instance();
+    try {
+        saveConfiguration(std::string(path.ToUTF8()), store.services(), store.targets());
+    } catch (const std::exception& error) {
+        showErrorText(error.what());
+        return;
+    }
+    showMessage(tr("config.saved"), tr("dialog.information"), kInformationStyle, nullptr);
+}
+
+void MainWindow::onLoadConfig(wxCommandEvent&) {
+    const wxString path =
+        desktop->chooseFile(this, "Load configuration", wxString(), kConfigWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (path.empty()) return;
+    if (showMessage(tr("config.load_replace_confirm"), tr("dialog.confirm"), kQuestionStyle, nullptr) != wxYES) return;
+
+    // Everything that can refuse the file does so before anything changes.
+    Configuration configuration;
+    try {
+        configuration = loadConfiguration(std::string(path.ToUTF8()));
+    } catch (const std::exception& error) {
+        showErrorText(error.what());
+        return;
+    }
+    if (const std::string* shared = firstSharedHostname(configuration.targets)) {
+        const wxString host = shortened(wxString::FromUTF8(*shared));
+        showMessage(qv::translateFormatWx("config.duplicate_host", host), tr("dialog.error"), kErrorStyle, nullptr);
+        return;
+    }
+
+    // The store changes under no scan. The database takes the whole file in
+    // one transaction before the store does; when it cannot, both keep the
+    // old configuration and the engine goes back to the state it was in.
+    const bool wasRunning = scheduler->isRunning();
+    {
+        wxBusyCursor busy;
+        scheduler->stop();
+    }
+    const bool replaced = TargetStore::instance().replaceAll(database, configuration.services, configuration.targets);
+    if (replaced) refreshGrid(true);
+    if (replaced || wasRunning) scheduler->start();
+    updateToolbarState();
+    updatePausedState();
+
+    if (!replaced) {
+        showMessage(tr("config.store_failed"), tr("dialog.error"), kErrorStyle, nullptr);
+        return;
+    }
+    showMessage(qv::translateFormatWx("config.loaded", static_cast<std::uint64_t>(configuration.targets.size()),
+                                      static_cast<std::uint64_t>(configuration.services.size())),
+                tr("dialog.information"), kInformationStyle, nullptr);
+}
 
 // --- Window, language and help commands -------------------------------------
 
