@@ -287,7 +287,10 @@ TEST_P(ShippedCompleteLanguage, HasATextForEveryKey) {
     ASSERT_TRUE(translator.setLanguage(code));
     for (const ShippedKey& entry : shippedKeys()) {
         const std::string* text = translator.findText(code, entry.key);
-        ASSERT_NE(text, nullptr) << code << ": " << entry.key;
+        if (!text) {
+            ADD_FAILURE() << code << ": no text for " << entry.key;
+            continue;
+        }
         EXPECT_FALSE(text->empty()) << code << ": " << entry.key;
         // Valid UTF-8: an undecodable text would come out empty.
         EXPECT_FALSE(translator.translateWx(entry.key).empty()) << code << ": " << entry.key;
