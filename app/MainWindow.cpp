@@ -45,7 +45,9 @@
 #include "ui/toolkit/wxCellView.h"
 #include "ui/toolkit/wxCellViewDefaultDataSource.h"
 #include "ui/toolkit/wxGradientButton.h"
+#include "ui/windows/AddTargetWindow.h"
 #include "ui/windows/DesktopServices.h"
+#include "ui/windows/HostStatisticsWindow.h"
 
 namespace {
 
@@ -88,6 +90,11 @@ constexpr double kPausedDimming = 0.62;
 constexpr int kWindowIconSizes[] = {16, 24, 32, 48, 64};
 constexpr int kTrayIconSize = 16;
 const wxSize kFrameSizeDip(800, 600);
+
+// The styles of the commands' message boxes.
+constexpr long kQuestionStyle = wxYES_NO | wxICON_QUESTION | wxCENTRE;
+constexpr long kErrorStyle = wxOK | wxICON_ERROR | wxCENTRE;
+constexpr long kInformationStyle = wxOK | wxICON_INFORMATION | wxCENTRE;
 
 constexpr const char* kThemeKeys[] = {"theme.system", "theme.blue",  "theme.green",
                                       "theme.lavender", "theme.amber", "theme.slate"};
@@ -1231,28 +1238,106 @@ void MainWindow::raiseAlarms(const std::vector<CellKey>& newAlarmCells) {
 
 // --- Target commands --------------------------------------------------------
 
+std::int32_t MainWindow::selectedTargetIndex() const {
+    return grid != nullptr ? targetIndexForRow(grid->getSelectedRow()) : -1;
+}
+
+void MainWindow::reportFailedWrite(const std::string& hostname) {
+    // The store and the grid show the change, but the database does not hold
+    // it: without a word the user would lose it at the next start.
+    showMessage(qv::translateFormatWx("main.save_failed", hostname), tr("dialog.error"), kErrorStyle, nullptr);
+}
+
 void MainWindow::onExit(wxCommandEvent&) { Close(false); }
 
-void MainWindow::onClose(wxCloseEvent& event) { event.Skip(); }
+void MainWindow::onClose(wxCloseEvent& event) {
+    if (event.CanVeto() &&
+        showMessage(tr("main.confirm_exit"), tr("dialog.confirm"), kQuestionStyle, nullptr) != wxYES) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}
 
-void MainWindow::onAddHost(wxCommandEvent&) {}
+void MainWindow::onAddHost(wxCommandEvent&) {
+    AddTargetWindow dialog(this, themes, desktop);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const Target& target = dialog.editedTarget();
+    const bool written = TargetStore::instance().addTarget(target);
+    refreshGrid(true);
+    if (!written) reportFailedWrite(target.hostname);
+}
 
-void MainWindow::onEditHost(wxCommandEvent&) {}
+void MainWindow::onEditHost(wxCommandEvent&) {
+    const std::int32_t index = selectedTargetIndex();
+    if (index < 0) return;
+    AddTargetWindow dialog(this, themes, TargetStore::instance().targetAt(static_cast<std::size_t>(index)), desktop);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const Target& target = dialog.editedTarget();
+    const bool written = TargetStore::instance().updateTarget(target);
+    refreshGrid(true);
+    if (!written) reportFailedWrite(target.hostname);
+}
 
-void MainWindow::onDeleteHost(wxCommandEvent&) {}
+void MainWindow::onDeleteHost(wxCommandEvent&) {
+    const std::int32_t index = selectedTargetIndex();
+    if (index < 0) return;
+    TargetStore& store = TargetStore::instance();
+    const std::string hostname = store.targetAt(static_cast<std::size_t>(index)).hostname;
+    if (showMessage(qv::translateFormatWx("main.confirm_delete_target", hostname), tr("dialog.confirm"),
+                    kQuestionStyle, nullptr) != wxYES) {
+        return;
+    }
+    // The target's scan history stays in the database.
+    const bool written = store.removeTarget(static_cast<std::size_t>(index));
+    refreshGrid(true);
+    if (!written) reportFailedWrite(hostname);
+}
 
-void MainWindow::onToggleMonitoring(wxCommandEvent&) {}
+void MainWindow::onToggleMonitoring(wxCommandEvent&) {
+    const std::int32_t index = selectedTargetIndex();
+    if (index < 0) return;
+    Target target = TargetStore::instance().targetAt(static_cast<std::size_t>(index));
+    target.enabled = !target.enabled;
+    const bool written = TargetStore::instance().updateTarget(target);
 
-void MainWindow::onViewStatistics(wxCommandEvent&) {}
+    // The row keeps its place and its service cells; only the host cell and
+    // the colours change.
+    wxString hostText = wxString::FromUTF8(target.hostname);
+    if (!target.enabled) hostText << " " << tr("target.monitoring_disabled");
+    gridSource->setCellText(hostText, static_cast<std::uint32_t>(grid->getSelectedRow()), 0);
+
+    latestResults.clear();
+    if (database) {
+        for (const ScanResult& result : database->loadLatestScanResults()) {
+            latestResults[CellKey(result.hostname, result.svcName)] = result;
+        }
+    }
+    applyThemeColours();
+    applyStatusColours();
+    reloadUptime(true);
+    applyFonts();
+    grid->Refresh();
+    updateStatusIcons(false);
+    if (!written) reportFailedWrite(target.hostname);
+}
+
+void MainWindow::onViewStatistics(wxCommandEvent&) {
+    const std::int32_t index = selectedTargetIndex();
+    if (index < 0) return;
+    // Left to itself: it copies the target, belongs to the window tree and
+    // destroys itself when closed.
+    auto* statistics = new HostStatisticsWindow(
+        this, TargetStore::instance().targetAt(static_cast<std::size_t>(index)), database, themes, desktop);
+    statistics->Show();
+    statistics->Raise();
+}
 
 // --- Configuration export and import ----------------------------------------
 
 namespace {
 
 const char* const kConfigWildcard = "JSON files (*.json)|*.json";
-constexpr long kQuestionStyle = wxYES_NO | wxICON_QUESTION | wxCENTRE;
-constexpr long kErrorStyle = wxOK | wxICON_ERROR | wxCENTRE;
-constexpr long kInformationStyle = wxOK | wxICON_INFORMATION | wxCENTRE;
 
 // Texts from a file (names inside messages) are cut to this many characters
 // when shown: laying out a message box of a huge text would hold the GUI

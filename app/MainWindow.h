@@ -155,6 +155,11 @@ private:
     void onDeleteHost(wxCommandEvent& event);
     void onToggleMonitoring(wxCommandEvent& event);
     void onViewStatistics(wxCommandEvent& event);
+    // The target index of the selected grid row; -1 without one.
+    std::int32_t selectedTargetIndex() const;
+    // Tells the user that a changed target could not be written to the
+    // database.
+    void reportFailedWrite(const std::string& hostname);
 
     // Configuration export and import.
     void onSaveConfig(wxCommandEvent& event);
