@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -223,6 +224,18 @@ const std::vector<ShippedKey>& shippedKeys() {
 constexpr const char* kLanguageNameKey = "_language_name";
 
 fs::path langDir() { return qv::test::sourceDir() / "lang"; }
+fs::path helpDir() { return qv::test::sourceDir() / "help"; }
+
+// The skeleton of a help page: each tag in order with its id and link
+// targets, so that two translations of one page compare equal.
+std::vector<std::string> pageSkeleton(const std::string& page) {
+    static const std::regex tag(R"(<(/?[A-Za-z0-9!]+)((?:\s+(?:id|href)="[^"]*")*))");
+    std::vector<std::string> skeleton;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), tag); it != std::sregex_iterator(); ++it) {
+        skeleton.push_back((*it)[1].str() + (*it)[2].str());
+    }
+    return skeleton;
+}
 
 // The printf conversions of a text as they are written ("%s", "%.1f",
 // "%llu"), in order; "%%" is none.
@@ -363,6 +376,25 @@ TEST(ShippedLanguageConversions, AreReadWithFlagsWidthPrecisionAndLength) {
     EXPECT_EQ(conversionsOf("%s: %-5d, %.1f%% of %llu (%lld ms)"),
               (std::vector<std::string>{"%s", "%-5d", "%.1f", "%llu", "%lld"}));
     EXPECT_TRUE(conversionsOf("100%% done").empty());
+}
+
+TEST_F(ShippedLanguages, HelpPagesShareTheEnglishStructure) {
+    const std::vector<std::string> english = pageSkeleton(qv::test::readFile(helpDir() / "en.html"));
+    ASSERT_GT(english.size(), 20u);
+    for (const LanguageInfo& language : translator.languages()) {
+        const fs::path file = helpDir() / (language.code + ".html");
+        ASSERT_TRUE(fs::is_regular_file(file)) << file;
+        const std::string page = qv::test::readFile(file);
+        EXPECT_NE(page.find("<html lang=\"" + language.code + "\">"), std::string::npos) << file;
+        EXPECT_EQ(pageSkeleton(page), english) << file;
+    }
+}
+
+TEST(ShippedHelpPageSkeleton, KeepsTagsIdsAndLinksButNotTheText) {
+    EXPECT_EQ(pageSkeleton(R"(<h2 id="log">Log</h2><p class="x">See <a href="#files">files</a>.</p>)"),
+              (std::vector<std::string>{R"(h2 id="log")", "/h2", "p", R"(a href="#files")", "/a", "/p"}));
+    EXPECT_EQ(pageSkeleton(R"(<h2 id="log">Protokoll</h2>)"), pageSkeleton(R"(<h2 id="log">Log</h2>)"));
+    EXPECT_NE(pageSkeleton(R"(<h2 id="log">Log</h2>)"), pageSkeleton(R"(<h2 id="files">Log</h2>)"));
 }
 
 TEST_F(ShippedLanguages, FilesHoldOnlyKnownKeys) {
