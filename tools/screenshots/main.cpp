@@ -155,8 +155,6 @@ MainWindow* openMainWindow(Session& session) {
     seams.probeWorkers = 2;
     auto* window = new MainWindow(tr("app.window_title"), session.themes, session.config, session.database,
                                   session.desktop, seams);
-    // The rows and columns of the stored targets, as at the program's start.
-    window->refreshGrid(true);
     qv::test::showAndWait(window, kWindowTimeout);
     if (!waitUntil([&] { return sensor->answered() >= session.probeCount; }, kWindowTimeout)) {
         std::fprintf(stderr, "qv_screenshots: the first scan did not end in time\n");
