@@ -29,11 +29,22 @@ wxDialog* ModalCapture::findModal() const {
 }
 
 void ModalCapture::Notify() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+        // Whatever is modal by now (the dialog, or a message it opened) ends,
+        // so that the caller's modal call returns.
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(window);
+            if (dialog != nullptr && dialog->IsModal()) {
+                if (!done) std::fprintf(stderr, "qv_screenshots: no picture of %s in time\n", file.c_str());
+                dialog->EndModal(wxID_CANCEL);
+            }
+        }
+        return;
+    }
     wxDialog* dialog = findModal();
     if (dialog == nullptr) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (done || now >= deadline) {
-        if (!done) std::fprintf(stderr, "qv_screenshots: no picture of %s in time\n", file.c_str());
+    if (done) {
         dialog->EndModal(wxID_CANCEL);
         return;
     }

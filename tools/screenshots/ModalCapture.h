@@ -13,9 +13,9 @@ namespace qv::screenshots {
 // Takes the picture of a modal dialog from inside its own loop: made before
 // the call that shows the dialog, its timer looks for a shown modal dialog
 // the filter accepts, lets it paint for a while, writes what the screen
-// shows of it and ends it with wxID_CANCEL. A dialog still open at the
-// deadline is ended without a picture, so the caller's modal call always
-// returns. GUI thread only.
+// shows of it and ends it with wxID_CANCEL. Past the deadline every modal
+// dialog still open is ended, pictured or not, so the caller's modal call
+// always returns. GUI thread only.
 class ModalCapture : public wxTimer {
 public:
     using Filter = std::function<bool(wxDialog&)>;
