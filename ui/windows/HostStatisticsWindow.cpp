@@ -20,6 +20,7 @@
 #include "ui/toolkit/latency_chart_functions.h"
 #include "ui/toolkit/message_box.h"
 #include "ui/toolkit/pictures.h"
+#include "ui/toolkit/text_functions.h"
 #include "ui/toolkit/wxBeveledPanel.h"
 #include "ui/toolkit/wxGradientButton.h"
 #include "ui/toolkit/wxLatencyChart.h"
@@ -147,7 +148,7 @@ void HostStatisticsWindow::buildControls() {
     wxStaticBox* box = hostBox->GetStaticBox();
     const wxString none = "--";
     wxStaticText* hostLabel = plainText(box, qv::translateFormatWx("stats.host_label", target.hostname));
-    hostLabel->SetFont(bold);
+    qv::makeTextBold(hostLabel, bold);
     wxStaticText* ipLabel = plainText(
         box, qv::translateFormatWx("stats.ip_label", target.ipAddress.empty() ? none : utf8(target.ipAddress)));
     wxStaticText* descLabel = plainText(
@@ -172,7 +173,7 @@ void HostStatisticsWindow::buildControls() {
     cards.reserve(target.services.size());
     for (const Service& service : target.services) {
         wxStaticText* heading = plainText(cardsPanel, utf8(service.displayLabel()));
-        heading->SetFont(bold);
+        qv::makeTextBold(heading, bold);
         cardsSizer->Add(heading, 0, wxLEFT | wxTOP, FromDIP(6));
 
         auto* panel = new wxBeveledPanel(cardsPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, kBevelSunken,
@@ -196,7 +197,7 @@ void HostStatisticsWindow::buildControls() {
             panelSizer->Add(text, 0, wxLEFT | wxTOP, FromDIP(6));
 
         wxStaticText* recentHeading = plainText(panel, translator.translateWx("stats.recent_checks"));
-        recentHeading->SetFont(bold);
+        qv::makeTextBold(recentHeading, bold);
         panelSizer->Add(recentHeading, 0, wxLEFT | wxTOP, FromDIP(6));
 
         card.chart = new wxLatencyChart(panel, wxID_ANY, wxDefaultPosition, wxSize(-1, FromDIP(120)));
