@@ -1,0 +1,408 @@
+// ctest-labels: gui slow
+// The whole program as a person meets it: the real executable in a process
+// of its own, with a fresh home, on this test's private X server, in a
+// network namespace of its own where the test's servers listen, with a
+// private session bus whose notification service is the test's. The test
+// drives it only as a user would, with the keyboard and the pointer through
+// the X server, and sees only what a user sees (its windows, their pixels,
+// the bell, the notifications) and what it leaves on disk.
+#include <sys/types.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/image.h>
+
+#include "core/DatabaseManager.h"
+#include "core/ScanResult.h"
+#include "core/Service.h"
+#include "core/Target.h"
+#include "tests/app/BellWatcher.h"
+#include "tests/app/DesktopInput.h"
+#include "tests/app/NotificationRecorder.h"
+#include "tests/app/PrivateSessionBus.h"
+#include "tests/app/ProgramProcess.h"
+#include "tests/app/WindowImage.h"
+#include "tests/support/ClosedTcpPort.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/TcpTestListener.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/UdpTestResponder.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace qv::test {
+namespace {
+
+// Upper bounds only: every wait ends as soon as its condition holds.
+// Generous, for the sanitizer builds.
+constexpr auto kStartTimeout = 60s;
+constexpr auto kExitTimeout = 60s;
+constexpr auto kWindowTimeout = 20s;
+// A probe's own timeout is 5 s: a result that needs one comes within this.
+constexpr auto kResultTimeout = 30s;
+
+const std::string kMainTitle = "Quorvantile";
+const std::string kHost = "127.0.0.1";
+
+// The services of the test's target, one per kind of server.
+const std::string kTcpService = "Echo port";
+const std::string kHttpService = "Web page";
+const std::string kUdpService = "Datagram";
+const std::string kClosedService = "Closed port";
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Polls a condition every few milliseconds until it holds or the time is up.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+struct ServiceRow {
+    std::string name;
+    Protocol protocol;
+    std::uint16_t port;
+    bool isDefault;
+    bool operator==(const ServiceRow&) const = default;
+};
+
+std::vector<ServiceRow> rowsOf(const std::vector<Service>& services) {
+    std::vector<ServiceRow> rows;
+    for (const Service& service : services) {
+        rows.push_back({service.name, service.protocol, service.port, service.isDefault});
+    }
+    return rows;
+}
+
+// The catalogue a freshly seeded database holds.
+std::vector<ServiceRow> seededCatalogue() {
+    const fs::path reference = makeTempDir("reference") / "reference.db";
+    DatabaseManager seeded;
+    if (!seeded.open(reference.string()) || !seeded.initialize() || !seeded.seedDefaultServices()) return {};
+    return rowsOf(seeded.loadServices());
+}
+
+class EndToEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(programPath())) << programPath();
+        std::string why;
+        space = ProgramNamespace::create(why);
+        // The servers must be where the program alone reaches them, and its
+        // single-instance name must meet no other program's.
+        if (!space) GTEST_SKIP() << "needs a network namespace: " << why;
+        ASSERT_TRUE(desktop.ok()) << "no X display";
+        ASSERT_TRUE(input.ok()) << "the X server has no XTest extension";
+        ASSERT_TRUE(bell.ok()) << "the X server has no keyboard extension";
+
+        home = std::make_unique<ProgramHome>(makeTempDir("e2e"));
+        ASSERT_TRUE(bus.start(home->root / "bus", why)) << why;
+        ASSERT_TRUE(notifications.start(bus.address(), why)) << why;
+        home->extraVariables["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+
+        ASSERT_TRUE(space->space().run([this] {
+            tcpServer = std::make_unique<TcpTestListener>();
+            webServer = std::make_unique<HttpTestServer>(
+                replies::text("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"));
+            udpServer = std::make_unique<UdpTestResponder>(std::string("pong"));
+            closedPort = std::make_unique<ClosedTcpPort>();
+        }));
+    }
+
+    void TearDown() override {
+        const bool failed = HasFailure();
+        if (failed && home) saveScreen(home->root / "screen-at-failure.png");
+        programs.clear();
+        if (failed && home) {
+            for (const fs::path& output : outputs) {
+                std::printf("--- %s\n%s\n", output.c_str(), readFile(output).c_str());
+            }
+            std::printf("--- log\n%s\n", readFile(home->logFile()).c_str());
+            std::printf("--- screen at the failure: %s\n", (home->root / "screen-at-failure.png").c_str());
+        }
+    }
+
+    // --- The program -------------------------------------------------------
+
+    RunningProgram& start() {
+        outputs.push_back(home->root / ("output-" + std::to_string(outputs.size() + 1) + ".txt"));
+        programs.push_back(
+            std::make_unique<RunningProgram>(programPath(), home->environment(), space->fd(), outputs.back()));
+        return *programs.back();
+    }
+
+    std::optional<XDesktop::TopWindow> waitForMainWindow(RunningProgram& program,
+                                                         const std::string& title = kMainTitle) {
+        return desktop.waitForWindow(program.pid(), title, kStartTimeout);
+    }
+
+    // The program's shown windows other than the main window and its menus:
+    // its dialogs.
+    std::vector<XDesktop::TopWindow> dialogsOf(RunningProgram& program, ::Window mainWindow) {
+        std::vector<XDesktop::TopWindow> out;
+        for (const XDesktop::TopWindow& window : desktop.shownWindowsOf(program.pid())) {
+            if (window.id != mainWindow && !isPopup(window.id)) out.push_back(window);
+        }
+        return out;
+    }
+
+    // Menus and tool tips: override-redirect windows.
+    bool isPopup(::Window window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(desktop.display(), window, &attributes) != 0 && attributes.override_redirect;
+    }
+
+    std::size_t popupsOf(RunningProgram& program) {
+        std::size_t count = 0;
+        for (const XDesktop::TopWindow& window : desktop.shownWindowsOf(program.pid())) {
+            count += isPopup(window.id) ? 1 : 0;
+        }
+        return count;
+    }
+
+    // Waits for the program's one new dialog with this title.
+    std::optional<XDesktop::TopWindow> waitForDialog(RunningProgram& program, ::Window mainWindow,
+                                                     const std::string& title) {
+        std::optional<XDesktop::TopWindow> found;
+        eventually(
+            [&] {
+                for (const XDesktop::TopWindow& window : dialogsOf(program, mainWindow)) {
+                    if (window.title == title) found = window;
+                }
+                return found.has_value();
+            },
+            kWindowTimeout);
+        return found;
+    }
+
+    std::string log() const { return readFile(home->logFile()); }
+
+    // --- Driving it -------------------------------------------------------
+
+    // Opens a menu of the menu bar with the keyboard (F10, then Right to
+    // the menu at that position: 0 File, 1 Edit, 2 View, 3 Help).
+    void openMenu(RunningProgram& program, ::Window mainWindow, int position) {
+        input.focus(mainWindow);
+        input.press(XK_F10);
+        ASSERT_TRUE(eventually([&] { return popupsOf(program) > 0; }, kWindowTimeout)) << "no menu opened";
+        for (int i = 0; i < position; ++i) input.press(XK_Right);
+    }
+
+    // Exits with the Exit command's accelerator; answers Yes when the
+    // program asks first. Waits for the end.
+    void exitProgram(RunningProgram& program, ::Window mainWindow) {
+        input.focus(mainWindow);
+        input.press(XK_q, {XK_Control_L});
+        std::optional<XDesktop::TopWindow> question;
+        ASSERT_TRUE(eventually(
+            [&] {
+                if (!program.running()) return true;
+                const auto dialogs = dialogsOf(program, mainWindow);
+                if (!dialogs.empty()) question = dialogs.front();
+                return question.has_value();
+            },
+            kExitTimeout))
+            << "neither ended nor asked";
+        if (question) {
+            // The question's first button, Yes, has the focus.
+            input.focus(question->id);
+            input.press(XK_Return);
+        }
+        ASSERT_TRUE(program.waitForExit(kExitTimeout)) << "still running after Exit";
+    }
+
+    // What an orderly end leaves: exit code 0, the engine's threads joined
+    // before the database closed, and a database with nothing left in a
+    // write-ahead log.
+    void expectCleanEnd(RunningProgram& program) {
+        EXPECT_TRUE(program.exitedNormally()) << "killed by a signal";
+        EXPECT_EQ(program.exitCode(), 0);
+        const std::string text = log();
+        const auto stopped = text.rfind("Scan scheduler stopped");
+        const auto closed = text.rfind("Database closed");
+        ASSERT_NE(stopped, std::string::npos) << text;
+        ASSERT_NE(closed, std::string::npos) << text;
+        EXPECT_LT(stopped, closed);
+        const fs::path database = home->databaseFile();
+        EXPECT_TRUE(fs::exists(database));
+        EXPECT_FALSE(fs::exists(database.string() + "-wal")) << "the database was not closed cleanly";
+        EXPECT_FALSE(fs::exists(database.string() + "-shm"));
+    }
+
+    // The datagram server stops answering but keeps its port: a silent
+    // one takes the port over (a probe in between may be refused).
+    void silenceUdpServer() {
+        const std::uint16_t port = udpServer->port();
+        udpServer.reset();
+        ASSERT_TRUE(space->space().run(
+            [&] { udpServer = std::make_unique<UdpTestResponder>(std::nullopt, "127.0.0.1", port); }));
+        ASSERT_EQ(udpServer->port(), port);
+    }
+
+    // --- What it shows and stores ----------------------------------------
+
+    std::vector<ScanResult> latestResults() {
+        DatabaseManager database;
+        if (!database.open(home->databaseFile().string())) return {};
+        return database.loadLatestScanResults();
+    }
+
+    std::optional<ProbeStatus> latestStatus(const std::string& service) {
+        for (const ScanResult& result : latestResults()) {
+            if (result.hostname == kHost && result.svcName == service) return result.status;
+        }
+        return std::nullopt;
+    }
+
+    bool statusIs(const std::string& service, ProbeStatus status) {
+        const auto seen = latestStatus(service);
+        return seen && *seen == status;
+    }
+
+    void saveScreen(const fs::path& file) {
+        const WindowImage image = WindowImage::capture(desktop.display(), DefaultRootWindow(desktop.display()));
+        if (image.empty()) return;
+        wxImage picture(image.width(), image.height());
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const Rgb colour = image.at(x, y);
+                picture.SetRGB(x, y, colour.red, colour.green, colour.blue);
+            }
+        }
+        picture.SaveFile(file.string(), wxBITMAP_TYPE_PNG);
+    }
+
+    // The target on the test's servers, scanned every second, put into the
+    // database while the program is not running.
+    Target testTarget() const {
+        Target target;
+        target.hostname = kHost;
+        target.ipAddress = kHost;
+        target.description = "The test's servers";
+        target.scanPeriod = 1;
+        target.services.push_back(Service(kTcpService, Protocol::TCP, tcpServer->port(), false));
+        target.services.push_back(Service(kHttpService, Protocol::HTTP, webServer->port(), false));
+        target.services.push_back(Service(kUdpService, Protocol::UDP, udpServer->port(), false));
+        target.services.push_back(Service(kClosedService, Protocol::TCP, closedPort->port(), false));
+        return target;
+    }
+
+    std::unique_ptr<ProgramNamespace> space;
+    XDesktop desktop;
+    DesktopInput input;
+    BellWatcher bell;
+    std::unique_ptr<ProgramHome> home;
+    PrivateSessionBus bus;
+    NotificationRecorder notifications;
+    std::unique_ptr<TcpTestListener> tcpServer;
+    std::unique_ptr<HttpTestServer> webServer;
+    std::unique_ptr<UdpTestResponder> udpServer;
+    std::unique_ptr<ClosedTcpPort> closedPort;
+    std::vector<std::unique_ptr<RunningProgram>> programs;
+    std::vector<fs::path> outputs;
+};
+
+TEST_F(EndToEndTest, HarnessHearsTheBellAndTakesNotifications) {
+    // The bell any other client of the X server rings.
+    const std::size_t before = bell.rings();
+    {
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        XkbBell(display, None, 0, None);
+        XCloseDisplay(display);
+    }
+    EXPECT_TRUE(eventually([&] { return bell.rings() > before; }, 5s));
+
+    // A notification sent over the private bus.
+    GError* failure = nullptr;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        bus.address().c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &failure);
+    ASSERT_NE(connection, nullptr) << (failure ? failure->message : "");
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        "org.freedesktop.Notifications", "Notify",
+        g_variant_new("(susssasa{sv}i)", "tester", 0u, "", "Title", "Body", nullptr, nullptr, 0),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &failure);
+    ASSERT_NE(reply, nullptr) << (failure ? failure->message : "");
+    g_variant_unref(reply);
+    g_object_unref(connection);
+    const auto received = notifications.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].appName, "tester");
+    EXPECT_EQ(received[0].summary, "Title");
+    EXPECT_EQ(received[0].body, "Body");
+}
+
+TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
+    // A fresh home: the program makes its data folder and seeds the
+    // service catalogue, and leaves a cleanly closed database at the exit.
+    {
+        ASSERT_FALSE(fs::exists(home->home / ".local"));
+        RunningProgram& program = start();
+        const auto window = waitForMainWindow(program);
+        ASSERT_TRUE(window) << "no main window";
+        ASSERT_TRUE(eventually([&] { return contains(log(), "Scan scheduler started"); }, kStartTimeout));
+        {
+            DatabaseManager database;
+            ASSERT_TRUE(database.open(home->databaseFile().string()));
+            const auto catalogue = rowsOf(database.loadServices());
+            EXPECT_FALSE(catalogue.empty());
+            EXPECT_EQ(catalogue, seededCatalogue());
+        }
+        exitProgram(program, window->id);
+        expectCleanEnd(program);
+    }
+
+    // A target on the test's servers, read at the next start.
+    {
+        DatabaseManager database;
+        ASSERT_TRUE(database.open(home->databaseFile().string()));
+        ASSERT_TRUE(database.saveTarget(testTarget()));
+    }
+    RunningProgram& program = start();
+    const auto window = waitForMainWindow(program);
+    ASSERT_TRUE(window) << "no main window";
+
+    // Each service answers as its server does.
+    ASSERT_TRUE(eventually(
+        [&] {
+            return statusIs(kTcpService, ProbeStatus::Available) && statusIs(kHttpService, ProbeStatus::Available) &&
+                   statusIs(kUdpService, ProbeStatus::Available) && statusIs(kClosedService, ProbeStatus::Refused);
+        },
+        kResultTimeout))
+        << "not every service reached its status";
+    EXPECT_GT(tcpServer->acceptedCount(), 0u);
+    EXPECT_FALSE(webServer->requests().empty());
+
+    // A server that goes away is refused; one that stops answering times
+    // out.
+    tcpServer.reset();
+    EXPECT_TRUE(eventually([&] { return statusIs(kTcpService, ProbeStatus::Refused); }, kResultTimeout));
+    silenceUdpServer();
+    EXPECT_TRUE(eventually([&] { return statusIs(kUdpService, ProbeStatus::Timeout); }, kResultTimeout));
+
+    exitProgram(program, window->id);
+    expectCleanEnd(program);
+}
+
+}  // namespace
+}  // namespace qv::test
