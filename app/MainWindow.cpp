@@ -1,7 +1,18 @@
 #include "app/MainWindow.h"
 
-#include <ctime>
+#include "app/mix_colours.h"
+#include "app/status_icons.h"
 
+#include <algorithm>
+#include <climits>
+#include <ctime>
+#include <exception>
+#include <set>
+#include <string_view>
+
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/iconbndl.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 #include <wx/notifmsg.h>
@@ -15,10 +26,13 @@
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/Logger.h"
+#include "core/TargetStore.h"
 #include "core/Translator.h"
+#include "core/configuration_file.h"
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
 #include "ui/toolkit/ThemeManager.h"
+#include "ui/toolkit/message_box.h"
 #include "ui/toolkit/pictures.h"
 #include "ui/toolkit/text_functions.h"
 #include "ui/toolkit/wxBeveledPanel.h"
@@ -43,6 +57,8 @@ constexpr int kIdThemeFirst = 1010;  // 1010 to 1015, theme index 0 to 5
 constexpr int kIdThemeLast = 1015;
 constexpr int kIdViewStatistics = 1016;
 constexpr int kIdToggleMonitoring = 1017;
+constexpr int kIdTrayRestore = 1018;
+constexpr int kIdTrayExit = 1019;
 constexpr int kIdLanguageFirst = 1100;  // 1100 + position in the translator's list
 constexpr int kIdLanguageLast = 1199;
 constexpr int kLanguageMenuMax = 99;  // items 1100 to 1198
@@ -50,15 +66,43 @@ constexpr int kIdToolBar = 2005;
 constexpr int kIdGrid = 2006;
 constexpr int kIdStartStop = 2007;
 constexpr int kIdScanNow = 2008;
+constexpr int kIdResume = 2009;
 
 constexpr int kToolSizeDip = 32;
 constexpr int kStatusTimeFieldDip = 150;
+const wxSize kResumeButtonDip(90, 26);
+constexpr int kPausedTickMs = 1000;
+// How long a close from the tray waits before it looks again whether the
+// modal loops it ended have returned.
+constexpr int kExitRetryMs = 20;
+constexpr int kIdExitRetryTimer = 2010;
+// Greyed towards the button face by this much while paused.
+constexpr double kPausedDimming = 0.62;
+
+constexpr int kWindowIconSizes[] = {16, 24, 32, 48, 64};
+constexpr int kTrayIconSize = 16;
 const wxSize kFrameSizeDip(800, 600);
 
 constexpr const char* kThemeKeys[] = {"theme.system", "theme.blue",  "theme.green",
                                       "theme.lavender", "theme.amber", "theme.slate"};
 
 wxString tr(const char* key) { return Translator::instance().translateWx(key); }
+
+// The time of day of a moment, as the status bar and the banner show it.
+wxString timeText(const wxDateTime& moment) { return moment.Format("%X"); }
+
+// Ends every modal dialog that is open; true when there was one.
+bool endModalDialogs() {
+    bool ended = false;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog != nullptr && dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            ended = true;
+        }
+    }
+    return ended;
+}
 
 }  // namespace
 
@@ -331,15 +375,98 @@ void MainWindow::rebuildBars() {
 
 bool MainWindow::isPaused() const { return scheduler && !scheduler->isRunning(); }
 
-void MainWindow::updatePausedState() {}
+void MainWindow::updatePausedState() {
+    const bool paused = isPaused();
 
-void MainWindow::updatePausedAge() {}
+    if (bannerPanel != nullptr) {
+        if (paused) {
+            bannerText->SetLabel(lastScanCompleted.IsValid()
+                                     ? qv::translateFormatWx("main.paused_banner", timeText(lastScanCompleted))
+                                     : tr("main.paused_banner_no_data"));
+            resumeButton->SetLabel(tr("main.paused_resume"));
+        }
+        if (bannerPanel->IsShown() != paused) {
+            bannerPanel->Show(paused);
+            mainPanel->Layout();
+        } else if (paused) {
+            bannerPanel->Layout();
+        }
+    }
 
-void MainWindow::createBanner(wxBoxSizer*) {}
+    SetTitle(paused ? qv::translateFormatWx("main.title_paused", tr("app.window_title")) : tr("app.window_title"));
+    updateStatusIcons(false);
 
-void MainWindow::applyBannerColours() {}
+    if (paused) {
+        updatePausedAge();
+        if (!pausedTimer.IsRunning()) pausedTimer.Start(kPausedTickMs, wxTIMER_CONTINUOUS);
+    } else {
+        pausedTimer.Stop();
+        // A pass that the pause cut short is still counted as running until
+        // a later pass finishes; the status says so rather than keeping the
+        // last age text.
+        if (scanning) SetStatusText(tr("main.status_scanning"), 0);
+    }
 
-wxColour MainWindow::dimWhenPaused(const wxColour& colour) const { return colour; }
+    if (gridSource != nullptr && gridSource->getRowCount() > 0) {
+        applyThemeColours();
+        applyStatusColours();
+        if (grid != nullptr) grid->Refresh(true);
+    }
+}
+
+void MainWindow::updatePausedAge() {
+    if (!isPaused()) return;
+    if (!lastScanCompleted.IsValid()) {
+        SetStatusText(tr("main.status_paused_no_data"), 0);
+        return;
+    }
+    // A clock set back since the last pass shows an age of 0, not a negative one.
+    const std::int64_t elapsed = desktop->nowSeconds() - static_cast<std::int64_t>(lastScanCompleted.GetTicks());
+    const auto age = static_cast<std::int32_t>(std::clamp<std::int64_t>(elapsed, 0, INT32_MAX));
+    const wxString time = timeText(lastScanCompleted);
+    if (age < 60) {
+        SetStatusText(qv::translateFormatWx("main.status_paused_age_sec", time, age), 0);
+    } else {
+        SetStatusText(qv::translateFormatWx("main.status_paused_age_min", time, age / 60), 0);
+    }
+}
+
+void MainWindow::createBanner(wxBoxSizer* panelSizer) {
+    // Borders are plain pixels.
+    Theme* theme = themes->currentTheme();
+
+    bannerPanel = new wxBeveledPanel(mainPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, 1);
+    bannerText = new wxStaticText(bannerPanel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                  "staticText");
+    bannerText->SetFont(bannerText->GetFont().Bold());
+    resumeButton = new wxGradientButton(bannerPanel, kIdResume, tr("main.paused_resume"), theme, wxDefaultPosition,
+                                        FromDIP(kResumeButtonDip), 0);
+    resumeButton->Bind(wxEVT_BUTTON, &MainWindow::onStartStop, this);
+
+    auto* bannerRow = new wxBoxSizer(wxHORIZONTAL);
+    bannerRow->Add(bannerText, 1, wxALIGN_CENTRE_VERTICAL | wxLEFT, 10);
+    bannerRow->Add(resumeButton, 0, wxALIGN_CENTRE_VERTICAL | wxALL, 5);
+    bannerPanel->SetSizer(bannerRow);
+
+    panelSizer->Add(bannerPanel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+
+    applyBannerColours();
+    bannerPanel->Hide();
+}
+
+void MainWindow::applyBannerColours() {
+    if (bannerPanel == nullptr) return;
+    Theme* theme = themes->currentTheme();
+    bannerPanel->SetBackgroundColour(theme->getBannerBackground());
+    bannerText->SetForegroundColour(theme->getBannerText());
+    resumeButton->setTheme(theme);
+    bannerPanel->Refresh(true);
+}
+
+wxColour MainWindow::dimWhenPaused(const wxColour& colour) const {
+    if (!isPaused()) return colour;
+    return mixColours(colour, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE), kPausedDimming);
+}
 
 void MainWindow::onScanStarted(wxThreadEvent&) {
     scanning = true;
@@ -354,34 +481,151 @@ void MainWindow::onScanFinished(wxThreadEvent&) {
     SetStatusText(qv::translateFormatWx("main.status_last_scan", lastScanCompleted.Format("%X")), 1);
 }
 
-void MainWindow::onStartStop(wxCommandEvent&) {}
+void MainWindow::onStartStop(wxCommandEvent&) {
+    if (scheduler->isRunning()) {
+        // Returns when the engine's threads have ended, after the probes in
+        // flight.
+        wxBusyCursor busy;
+        scheduler->stop();
+    } else {
+        scheduler->start();
+    }
+    updateToolbarState();
+    updatePausedState();
+}
 
-void MainWindow::onScanNow(wxCommandEvent&) {}
+void MainWindow::onScanNow(wxCommandEvent&) {
+    if (scheduler->isRunning()) scheduler->requestScanNow();
+}
 
-void MainWindow::onPausedTimer(wxTimerEvent&) {}
+void MainWindow::onPausedTimer(wxTimerEvent& event) {
+    if (&event.GetTimer() != &pausedTimer) {
+        event.Skip();
+        return;
+    }
+    updatePausedAge();
+}
 
 // --- Icons and the tray -----------------------------------------------------
 
-std::int32_t MainWindow::computeIconState() const { return iconState; }
+std::int32_t MainWindow::computeIconState() const {
+    if (isPaused()) return 4;
+    bool found = false;
+    for (const Target& target : TargetStore::instance().targets()) {
+        if (!target.enabled) continue;
+        for (const Service& service : target.services) {
+            const auto result = latestResults.find(CellKey(target.hostname, service.name));
+            if (result == latestResults.end()) continue;
+            found = true;
+            if (result->second.status != ProbeStatus::Available) return 3;
+        }
+    }
+    return found ? 2 : 1;
+}
 
-void MainWindow::updateStatusIcons(bool) {}
+void MainWindow::updateStatusIcons(bool force) {
+    const std::int32_t state = computeIconState();
+    if (!force && state == iconState) return;
+    iconState = state;
+
+    wxIconBundle icons;
+    for (const int size : kWindowIconSizes) {
+        wxIcon icon;
+        icon.CopyFromBitmap(makeStatusIconBitmap(size, state));
+        if (icon.IsOk()) icons.AddIcon(icon);
+    }
+    if (!icons.IsEmpty()) SetIcons(icons);
+    updateTrayIcon();
+}
 
 void MainWindow::initTrayIcon() {
     trayIcon = nullptr;
     updateTrayIcon();
 }
 
-void MainWindow::updateTrayIcon() {}
+void MainWindow::updateTrayIcon() {
+    if (!config->getHideToTray()) {
+        if (trayIcon != nullptr) {
+            trayIcon->RemoveIcon();
+            delete trayIcon;
+            trayIcon = nullptr;
+        }
+        return;
+    }
 
-void MainWindow::onIconize(wxIconizeEvent& event) { event.Skip(); }
+    if (trayIcon == nullptr) {
+        trayIcon = new wxTaskBarIcon();
+        trayIcon->Bind(wxEVT_TASKBAR_LEFT_DCLICK, &MainWindow::onTrayDoubleClick, this);
+        trayIcon->Bind(wxEVT_TASKBAR_RIGHT_UP, &MainWindow::onTrayMenu, this);
+        // GTK's tray icon sends no right-button-up: a right click (or the
+        // menu key) arrives as this click event.
+        trayIcon->Bind(wxEVT_TASKBAR_CLICK, &MainWindow::onTrayMenu, this);
+    }
+    wxIcon icon;
+    icon.CopyFromBitmap(makeStatusIconBitmap(kTrayIconSize, iconState));
+    if (icon.IsOk()) trayIcon->SetIcon(icon, isPaused() ? tr("tray.tooltip_paused") : tr("tray.tooltip"));
+}
 
-void MainWindow::onTrayDoubleClick(wxTaskBarIconEvent&) {}
+void MainWindow::onIconize(wxIconizeEvent& event) {
+    if (!event.IsIconized() || !config->getHideToTray()) {
+        event.Skip();
+        return;
+    }
+    // Hidden without a tray icon to bring it back, the window would be lost
+    // for good while the program keeps running (and refuses a second start).
+    if (trayIcon == nullptr || !trayIcon->IsIconInstalled() || !desktop->hasSystemTray()) {
+        globalLogger.log(LogLevel::Warn, "No system tray to hide the window to; it is minimised instead");
+        event.Skip();
+        return;
+    }
+    Show(false);
+}
 
-void MainWindow::onTrayMenu(wxTaskBarIconEvent&) {}
+void MainWindow::onTrayDoubleClick(wxTaskBarIconEvent&) {
+    Show(true);
+    Iconize(false);
+    Raise();
+}
 
-void MainWindow::onTrayRestore(wxCommandEvent&) {}
+void MainWindow::onTrayMenu(wxTaskBarIconEvent&) {
+    if (trayIcon == nullptr) return;
+    wxMenu menu;
+    menu.Append(kIdTrayRestore, tr("tray.restore"));
+    menu.AppendSeparator();
+    menu.Append(kIdTrayExit, tr("tray.exit"));
+    menu.Bind(wxEVT_MENU, &MainWindow::onTrayRestore, this, kIdTrayRestore);
+    menu.Bind(wxEVT_MENU, &MainWindow::onTrayExit, this, kIdTrayExit);
+    trayIcon->PopupMenu(&menu);
+}
 
-void MainWindow::onTrayExit(wxCommandEvent&) {}
+void MainWindow::onTrayRestore(wxCommandEvent&) {
+    Show(true);
+    Iconize(false);
+    Raise();
+}
+
+void MainWindow::onTrayExit(wxCommandEvent&) {
+    // The menu may come up while a modal dialog runs its own loop on the
+    // stack of one of this frame's handlers: the frame may only go once
+    // that loop has returned. The dialogs are ended here, the close runs
+    // from the event loop.
+    endModalDialogs();
+    CallAfter(&MainWindow::closeFromTray);
+}
+
+void MainWindow::closeFromTray() {
+    if (endModalDialogs() || modalDialogs.openDialogs() > 0) {
+        // A loop is still unwinding: look again shortly, from a timer
+        // (a queued call would run again at once, inside that same loop).
+        if (exitRetryTimer.GetOwner() == nullptr) {
+            exitRetryTimer.SetOwner(this, kIdExitRetryTimer);
+            Bind(wxEVT_TIMER, [this](wxTimerEvent&) { closeFromTray(); }, kIdExitRetryTimer);
+        }
+        exitRetryTimer.StartOnce(kExitRetryMs);
+        return;
+    }
+    Close(true);
+}
 
 // --- Theme and language switching -------------------------------------------
 
@@ -457,9 +701,99 @@ void MainWindow::onViewStatistics(wxCommandEvent&) {}
 
 // --- Configuration export and import ----------------------------------------
 
-void MainWindow::onSaveConfig(wxCommandEvent&) {}
+namespace {
 
-void MainWindow::onLoadConfig(wxCommandEvent&) {}
+const char* const kConfigWildcard = "JSON files (*.json)|*.json";
+constexpr long kQuestionStyle = wxYES_NO | wxICON_QUESTION | wxCENTRE;
+constexpr long kErrorStyle = wxOK | wxICON_ERROR | wxCENTRE;
+constexpr long kInformationStyle = wxOK | wxICON_INFORMATION | wxCENTRE;
+
+// Texts from a file (names inside messages) are cut to this many characters
+// when shown: laying out a message box of a huge text would hold the GUI
+// thread for minutes.
+constexpr std::size_t kShownTextMax = 400;
+
+wxString shortened(const wxString& text) {
+    if (text.length() <= kShownTextMax) return text;
+    return text.Left(kShownTextMax) + wxString::FromUTF8("\u2026");
+}
+
+// An exception's message as UTF-8; bytes that are not UTF-8 are kept as they
+// are rather than losing the whole message.
+void showErrorText(const char* what) {
+    wxString text = wxString::FromUTF8(what);
+    if (text.empty()) text = wxString::From8BitData(what);
+    showMessage(shortened(text), tr("dialog.error"), kErrorStyle, nullptr);
+}
+
+// The first host name that two of the targets share, or null. Two targets of
+// one name would share one database row and every per-host record.
+const std::string* firstSharedHostname(const std::vector<Target>& targets) {
+    std::set<std::string_view> seen;
+    for (const Target& target : targets) {
+        if (!seen.insert(target.hostname).second) return &target.hostname;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void MainWindow::onSaveConfig(wxCommandEvent&) {
+    const wxString path = desktop->chooseFile(this, "Save configuration", "quorvantile_config.json", kConfigWildcard,
+                                              wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (path.empty()) return;
+    const TargetStore& store = TargetStore::instance();
+    try {
+        saveConfiguration(std::string(path.ToUTF8()), store.services(), store.targets());
+    } catch (const std::exception& error) {
+        showErrorText(error.what());
+        return;
+    }
+    showMessage(tr("config.saved"), tr("dialog.information"), kInformationStyle, nullptr);
+}
+
+void MainWindow::onLoadConfig(wxCommandEvent&) {
+    const wxString path =
+        desktop->chooseFile(this, "Load configuration", wxString(), kConfigWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (path.empty()) return;
+    if (showMessage(tr("config.load_replace_confirm"), tr("dialog.confirm"), kQuestionStyle, nullptr) != wxYES) return;
+
+    // Everything that can refuse the file does so before anything changes.
+    Configuration configuration;
+    try {
+        configuration = loadConfiguration(std::string(path.ToUTF8()));
+    } catch (const std::exception& error) {
+        showErrorText(error.what());
+        return;
+    }
+    if (const std::string* shared = firstSharedHostname(configuration.targets)) {
+        const wxString host = shortened(wxString::FromUTF8(*shared));
+        showMessage(qv::translateFormatWx("config.duplicate_host", host), tr("dialog.error"), kErrorStyle, nullptr);
+        return;
+    }
+
+    // The store changes under no scan. The database takes the whole file in
+    // one transaction before the store does; when it cannot, both keep the
+    // old configuration and the engine goes back to the state it was in.
+    const bool wasRunning = scheduler->isRunning();
+    {
+        wxBusyCursor busy;
+        scheduler->stop();
+    }
+    const bool replaced = TargetStore::instance().replaceAll(database, configuration.services, configuration.targets);
+    if (replaced) refreshGrid(true);
+    if (replaced || wasRunning) scheduler->start();
+    updateToolbarState();
+    updatePausedState();
+
+    if (!replaced) {
+        showMessage(tr("config.store_failed"), tr("dialog.error"), kErrorStyle, nullptr);
+        return;
+    }
+    showMessage(qv::translateFormatWx("config.loaded", static_cast<std::uint64_t>(configuration.targets.size()),
+                                      static_cast<std::uint64_t>(configuration.services.size())),
+                tr("dialog.information"), kInformationStyle, nullptr);
+}
 
 // --- Window, language and help commands -------------------------------------
 

@@ -15,6 +15,7 @@
 #include <wx/timer.h>
 
 #include "app/MainWindowSeams.h"
+#include "app/ModalDialogCounter.h"
 #include "core/ScanResult.h"
 
 class AppConfig;
@@ -125,6 +126,8 @@ private:
     void onTrayMenu(wxTaskBarIconEvent& event);
     void onTrayRestore(wxCommandEvent& event);
     void onTrayExit(wxCommandEvent& event);
+    // The close that the tray's exit asked for, once no modal loop runs.
+    void closeFromTray();
 
     // Theme and language switching.
     void onThemeSelected(wxCommandEvent& event);
@@ -173,6 +176,8 @@ private:
     wxStaticText* bannerText = nullptr;
     wxGradientButton* resumeButton = nullptr;
     wxTimer pausedTimer;  // ticks every second while paused
+    wxTimer exitRetryTimer;  // a close from the tray waiting for a modal loop to return
+    qv::ModalDialogCounter modalDialogs;
     std::unique_ptr<ScanScheduler> scheduler;
     wxDateTime lastScanCompleted;  // invalid until the first pass ends
     bool scanning = false;

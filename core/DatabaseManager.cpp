@@ -643,6 +643,39 @@ bool DatabaseManager::clearServices() {
     return execute("DELETE FROM services");
 }
 
+bool DatabaseManager::replaceConfiguration(const std::vector<Service>& services,
+                                           const std::vector<Target>& targets) {
+    std::lock_guard lock(mutex);
+    if (!connection) return false;
+
+    // The import's one transaction: the old catalogue and targets stay until
+    // the new ones are written in full.
+    SqliteTransaction transaction(connection, "BEGIN IMMEDIATE;", "COMMIT;", "ROLLBACK;");
+    if (!transaction.isActive()) {
+        globalLogger.log(LogLevel::Error, "Replace configuration could not begin transaction: %s",
+                         sqlite3_errmsg(connection));
+        return false;
+    }
+    // SQLite's message is read before the rollback replaces it.
+    const auto rollback = [this, &transaction](const char* step) {
+        globalLogger.log(LogLevel::Error, "Replace configuration (%s) failed: %s", step, sqlite3_errmsg(connection));
+        transaction.rollback();
+        return false;
+    };
+
+    for (const char* sql : {"DELETE FROM target_services;", "DELETE FROM targets;", "DELETE FROM services;"}) {
+        if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return rollback("clear");
+    }
+    for (const Service& service : services) {
+        if (!insertService(service)) return rollback("service insert");
+    }
+    for (const Target& target : targets) {
+        if (!saveTarget(target)) return rollback("target save");
+    }
+    if (!transaction.commit()) return rollback("commit");
+    return true;
+}
+
 bool DatabaseManager::insertTargetServices(const std::string& hostname, const std::vector<Service>& services) {
     for (const Service& service : services) {
         SqliteStatement statement(connection, kInsertTargetServiceSql);

@@ -53,6 +53,11 @@ public:
     std::vector<Service> loadServices();
     bool clearTargets();
     bool clearServices();
+    // Replaces the whole catalogue and every target with the given ones in
+    // one transaction: true when all of it was written, else nothing changed
+    // (the scan history is never touched). Catalogue entries equal to an
+    // earlier one are ignored, as by insertService.
+    bool replaceConfiguration(const std::vector<Service>& services, const std::vector<Target>& targets);
 
     // Scan results. A save writes the history row, the latest result of the
     // probe (unless a newer one is stored) and the day's roll-up in one

@@ -1,6 +1,8 @@
 #include "core/TargetStore.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
 #include <utility>
 
 #include "core/DatabaseManager.h"
@@ -73,6 +75,26 @@ void TargetStore::updateTarget(const Target& target) {
     if (it != targetList.end()) *it = target;
     // Under its own name: the database replaces that row, or creates it.
     if (database) database->updateTarget(target.hostname, target);
+}
+
+bool TargetStore::replaceAll(std::shared_ptr<DatabaseManager> database, const std::vector<Service>& services,
+                             const std::vector<Target>& targets) {
+    if (!database) return false;
+    // Equal services are those of one protocol and port.
+    std::vector<Service> catalogue;
+    catalogue.reserve(services.size());
+    std::set<std::pair<Protocol, std::uint16_t>> held;
+    for (const Service& service : services) {
+        if (held.emplace(service.protocol, service.port).second) catalogue.push_back(service);
+    }
+    std::vector<Target> newTargets = targets;
+
+    std::lock_guard<std::mutex> lock(mutex);
+    if (database->isOpen() && !database->replaceConfiguration(catalogue, newTargets)) return false;
+    this->database = std::move(database);
+    serviceList = std::move(catalogue);
+    targetList = std::move(newTargets);
+    return true;
 }
 
 std::vector<Target> TargetStore::snapshotTargets() const {

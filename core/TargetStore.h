@@ -64,6 +64,16 @@ public:
     // target's row to the database in any case.
     void updateTarget(const Target& target);
 
+    // Replaces the catalogue and the targets with the given ones (a service
+    // equal to an earlier one is left out, as by addService; the targets are
+    // taken as they are) and keeps the database. An open database is
+    // replaced first, in one transaction: when that fails, false, and the
+    // store and its database pointer are as they were. A closed one is left
+    // alone and the store changes in memory only. An empty pointer is
+    // refused (false, nothing changed).
+    bool replaceAll(std::shared_ptr<DatabaseManager> database, const std::vector<Service>& services,
+                    const std::vector<Target>& targets);
+
     // A copy of the targets, taken under the lock; for any thread.
     std::vector<Target> snapshotTargets() const;
 

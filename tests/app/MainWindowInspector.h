@@ -4,13 +4,18 @@
 // for the tests in tests/app.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "app/MainWindow.h"
 #include "engine/ScanScheduler.h"
 
+class wxBeveledPanel;
 class wxCellView;
 class wxCellViewDefaultDataSource;
+class wxGradientButton;
+class wxStaticText;
+class wxTaskBarIcon;
 
 struct MainWindowInspector {
     static ScanScheduler& scheduler(MainWindow& window) { return *window.scheduler; }
@@ -19,4 +24,34 @@ struct MainWindowInspector {
     static std::vector<std::int32_t>& rowTargets(MainWindow& window) { return window.rowTargets; }
     static bool scanning(const MainWindow& window) { return window.scanning; }
     static const wxDateTime& lastScanCompleted(const MainWindow& window) { return window.lastScanCompleted; }
+
+    // Scan state, the paused display and the icons.
+    static wxBeveledPanel* bannerPanel(MainWindow& window) { return window.bannerPanel; }
+    static wxStaticText* bannerText(MainWindow& window) { return window.bannerText; }
+    static wxGradientButton* resumeButton(MainWindow& window) { return window.resumeButton; }
+    static wxBeveledPanel* mainPanel(MainWindow& window) { return window.mainPanel; }
+    static wxTimer& pausedTimer(MainWindow& window) { return window.pausedTimer; }
+    static void setLastScanCompleted(MainWindow& window, const wxDateTime& moment) { window.lastScanCompleted = moment; }
+    static void setScanning(MainWindow& window, bool scanning) { window.scanning = scanning; }
+    static std::int32_t iconState(const MainWindow& window) { return window.iconState; }
+    static std::map<MainWindow::CellKey, ScanResult>& latestResults(MainWindow& window) {
+        return window.latestResults;
+    }
+    static wxTaskBarIcon* trayIcon(MainWindow& window) { return window.trayIcon; }
+    static void sendStartStop(MainWindow& window) {
+        wxCommandEvent event(wxEVT_MENU, 2007);
+        window.onStartStop(event);
+    }
+    static void sendScanNow(MainWindow& window) {
+        wxCommandEvent event(wxEVT_MENU, 2008);
+        window.onScanNow(event);
+    }
+    static void trayRestore(MainWindow& window) {
+        wxCommandEvent event(wxEVT_MENU, 1018);
+        window.onTrayRestore(event);
+    }
+    static void trayExit(MainWindow& window) {
+        wxCommandEvent event(wxEVT_MENU, 1019);
+        window.onTrayExit(event);
+    }
 };

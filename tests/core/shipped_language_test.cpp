@@ -58,9 +58,11 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"common.port", {}},
         {"common.protocol", {}},
         {"common.remove", {}},
+        {"config.duplicate_host", {kText}},  // the host name
         {"config.load_replace_confirm", {}},
         {"config.loaded", {kCount, kCount}},  // targets, services read from the file
         {"config.saved", {}},
+        {"config.store_failed", {}},
         {"dialog.confirm", {}},
         {"dialog.error", {}},
         {"dialog.information", {}},

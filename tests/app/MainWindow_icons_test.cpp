@@ -1,0 +1,416 @@
+// ctest-labels: gui
+// The main window's icons under Xvfb: the aggregate state from the latest
+// results, the frame's icon bundle, the tray icon following the HideToTray
+// setting, hiding to the tray with and without a system tray, restoring, and
+// ending the program from the tray, also while a modal dialog is open.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/iconbndl.h>
+#include <wx/taskbar.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include "app/MainWindow.h"
+#include "app/status_icons.h"
+#include "core/AppConfig.h"
+#include "core/DatabaseManager.h"
+#include "core/LogLevel.h"
+#include "core/TargetStore.h"
+#include "core/Translator.h"
+#include "engine/ScanScheduler.h"
+#include "tests/app/MainWindowInspector.h"
+#include "tests/support/FakeDesktopServices.h"
+#include "tests/support/FakeSensor.h"
+#include "tests/support/GuiTest.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ModalResponder.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/toolkit/ThemeManager.h"
+#include "ui/toolkit/pictures.h"
+
+using qv::test::pumpUntil;
+
+namespace {
+
+wxString tr(const char* key) { return Translator::instance().translateWx(key); }
+
+Target targetOf(const std::string& host, std::vector<std::string> services, bool enabled = true) {
+    Target target;
+    target.hostname = host;
+    target.ipAddress = host;
+    target.enabled = enabled;
+    std::uint16_t port = 8000;
+    for (const std::string& name : services) target.services.push_back(Service(name, Protocol::TCP, port++, false));
+    return target;
+}
+
+ScanResult resultOf(const std::string& host, const std::string& service, ProbeStatus status) {
+    ScanResult result;
+    result.hostname = host;
+    result.svcName = service;
+    result.protocol = Protocol::TCP;
+    result.status = status;
+    return result;
+}
+
+void emptyTheStore() {
+    TargetStore& store = TargetStore::instance();
+    while (!store.targets().empty()) store.removeTarget(0);
+}
+
+std::vector<unsigned char> pixelsOf(const wxBitmap& bitmap) {
+    const wxImage image = bitmap.ConvertToImage();
+    std::vector<unsigned char> pixels(image.GetData(), image.GetData() + image.GetWidth() * image.GetHeight() * 3);
+    if (image.HasAlpha()) {
+        pixels.insert(pixels.end(), image.GetAlpha(), image.GetAlpha() + image.GetWidth() * image.GetHeight());
+    }
+    return pixels;
+}
+
+std::vector<unsigned char> pixelsOf(const wxIcon& icon) {
+    wxBitmap bitmap;
+    bitmap.CopyFromIcon(icon);
+    return pixelsOf(bitmap);
+}
+
+class MainWindowIconsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
+        ASSERT_TRUE(Translator::instance().setLanguage("en"));
+        emptyTheStore();
+        config = std::make_shared<AppConfig>();
+        themes = std::make_shared<ThemeManager>();
+        database = std::make_shared<DatabaseManager>();  // never opened
+        desktop = std::make_shared<qv::test::FakeDesktopServices>();
+        sensor = std::make_shared<qv::test::FakeSensor>();
+        // The engine's own results would race with the ones a test sets.
+        sensor->hold();
+    }
+
+    void TearDown() override {
+        sensor->release();
+        closeWindow();
+        emptyTheStore();
+        config->setHideToTray(false);
+    }
+
+    MainWindow& openWindow() {
+        MainWindowSeams seams;
+        seams.sensor = sensor;
+        seams.probeWorkers = 2;
+        window = new MainWindow(tr("app.window_title"), themes, config, database, desktop, seams);
+        return *window;
+    }
+
+    void closeWindow() {
+        if (window == nullptr) return;
+        wxWeakRef<wxWindow> watch(window.get());
+        window->Destroy();
+        EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }));
+        window = nullptr;
+    }
+
+    void iconize(MainWindow& frame) {
+        wxIconizeEvent event(frame.GetId(), true);
+        event.SetEventObject(&frame);
+        frame.ProcessWindowEvent(event);
+    }
+
+    std::shared_ptr<AppConfig> config;
+    std::shared_ptr<ThemeManager> themes;
+    std::shared_ptr<DatabaseManager> database;
+    std::shared_ptr<qv::test::FakeDesktopServices> desktop;
+    std::shared_ptr<qv::test::FakeSensor> sensor;
+    wxWeakRef<MainWindow> window;
+};
+
+// --- The aggregate state -------------------------------------------------------
+
+TEST_F(MainWindowIconsTest, IconStateFollowsTheResultsOfEnabledTargetsAndTheirServices) {
+    MainWindow& frame = openWindow();
+    TargetStore& store = TargetStore::instance();
+    auto& results = MainWindowInspector::latestResults(frame);
+
+    struct Case {
+        const char* what;
+        std::vector<Target> targets;
+        std::vector<ScanResult> results;
+        std::int32_t state;
+    };
+    const Case cases[] = {
+        {"no targets", {}, {}, 1},
+        {"no results yet", {targetOf("a", {"ssh"})}, {}, 1},
+        {"a timeout", {targetOf("a", {"ssh"})}, {resultOf("a", "ssh", ProbeStatus::Timeout)}, 3},
+        {"all available",
+         {targetOf("a", {"ssh", "web"}), targetOf("b", {"ssh"})},
+         {resultOf("a", "ssh", ProbeStatus::Available), resultOf("a", "web", ProbeStatus::Available),
+          resultOf("b", "ssh", ProbeStatus::Available)},
+         2},
+        {"some results missing, the rest available",
+         {targetOf("a", {"ssh", "web"})},
+         {resultOf("a", "web", ProbeStatus::Available)},
+         2},
+        {"mixed",
+         {targetOf("a", {"ssh"}), targetOf("b", {"ssh", "web"})},
+         {resultOf("a", "ssh", ProbeStatus::Available), resultOf("b", "ssh", ProbeStatus::Available),
+          resultOf("b", "web", ProbeStatus::Refused)},
+         3},
+        {"an error", {targetOf("a", {"ssh"})}, {resultOf("a", "ssh", ProbeStatus::Error)}, 3},
+        {"only a disabled target has results",
+         {targetOf("a", {"ssh"}, false)},
+         {resultOf("a", "ssh", ProbeStatus::Timeout)},
+         1},
+        {"a disabled target's timeout does not count",
+         {targetOf("a", {"ssh"}, false), targetOf("b", {"ssh"})},
+         {resultOf("a", "ssh", ProbeStatus::Timeout), resultOf("b", "ssh", ProbeStatus::Available)},
+         2},
+        {"a service the target no longer has",
+         {targetOf("a", {"web"})},
+         {resultOf("a", "ssh", ProbeStatus::Timeout)},
+         1},
+        {"a removed target", {targetOf("b", {"ssh"})}, {resultOf("a", "ssh", ProbeStatus::Timeout)}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptyTheStore();
+        results.clear();
+        for (const Target& target : c.targets) store.addTarget(target);
+        for (const ScanResult& result : c.results) results[{result.hostname, result.svcName}] = result;
+        EXPECT_EQ(frame.computeIconState(), c.state);
+    }
+
+    // Paused outweighs every result. (The stop waits for held probes.)
+    sensor->release();
+    MainWindowInspector::sendStartStop(frame);
+    EXPECT_EQ(frame.computeIconState(), 4);
+}
+
+TEST_F(MainWindowIconsTest, FrameIconsCarryTheBadgeOfTheState) {
+    TargetStore::instance().addTarget(targetOf("a", {"ssh"}));
+    MainWindow& frame = openWindow();
+    auto& results = MainWindowInspector::latestResults(frame);
+
+    const auto expectIcons = [&](std::int32_t state) {
+        const wxIconBundle icons = frame.GetIcons();
+        ASSERT_EQ(icons.GetIconCount(), 5u);
+        for (const int size : {16, 24, 32, 48, 64}) {
+            SCOPED_TRACE(size);
+            const wxIcon icon = icons.GetIconOfExactSize(wxSize(size, size));
+            ASSERT_TRUE(icon.IsOk());
+            EXPECT_EQ(pixelsOf(icon), pixelsOf(makeStatusIconBitmap(size, state)));
+        }
+    };
+
+    results[{"a", "ssh"}] = resultOf("a", "ssh", ProbeStatus::Timeout);
+    frame.updateStatusIcons(false);
+    EXPECT_EQ(MainWindowInspector::iconState(frame), 3);
+    expectIcons(3);
+
+    results[{"a", "ssh"}] = resultOf("a", "ssh", ProbeStatus::Available);
+    frame.updateStatusIcons(false);
+    EXPECT_EQ(MainWindowInspector::iconState(frame), 2);
+    expectIcons(2);
+
+    // An unchanged state leaves the icons alone unless forced.
+    frame.SetIcons(getAppIcons());
+    frame.updateStatusIcons(false);
+    EXPECT_EQ(frame.GetIcons().GetIconCount(), 2u);
+    frame.updateStatusIcons(true);
+    expectIcons(2);
+
+    // Pausing turns the badge grey at once; resuming recomputes. The stop
+    // waits for the held probe, which answers Available like the result set.
+    sensor->release();
+    MainWindowInspector::sendStartStop(frame);
+    EXPECT_EQ(MainWindowInspector::iconState(frame), 4);
+    expectIcons(4);
+    MainWindowInspector::sendStartStop(frame);
+    EXPECT_EQ(MainWindowInspector::iconState(frame), 2);
+    expectIcons(2);
+}
+
+TEST_F(MainWindowIconsTest, NoTargetsGiveThePlainApplicationPicture) {
+    MainWindow& frame = openWindow();
+    frame.updateStatusIcons(true);
+    EXPECT_EQ(MainWindowInspector::iconState(frame), 1);
+    const wxIcon icon = frame.GetIcons().GetIconOfExactSize(wxSize(32, 32));
+    ASSERT_TRUE(icon.IsOk());
+    EXPECT_EQ(pixelsOf(icon), pixelsOf(getAppBitmap(32)));
+}
+
+// --- The tray icon -------------------------------------------------------------
+
+TEST_F(MainWindowIconsTest, TrayIconExistsExactlyWhileHideToTrayIsOn) {
+    MainWindow& frame = openWindow();
+    EXPECT_EQ(MainWindowInspector::trayIcon(frame), nullptr);
+
+    config->setHideToTray(true);
+    frame.updateTrayIcon();
+    wxTaskBarIcon* tray = MainWindowInspector::trayIcon(frame);
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(tray->IsIconInstalled());
+    frame.updateTrayIcon();
+    EXPECT_EQ(MainWindowInspector::trayIcon(frame), tray) << "kept, not made again";
+
+    config->setHideToTray(false);
+    frame.updateTrayIcon();
+    EXPECT_EQ(MainWindowInspector::trayIcon(frame), nullptr);
+}
+
+TEST_F(MainWindowIconsTest, TrayIconIsMadeAtConstructionWhenHideToTrayIsOn) {
+    config->setHideToTray(true);
+    MainWindow& frame = openWindow();
+    ASSERT_NE(MainWindowInspector::trayIcon(frame), nullptr);
+    EXPECT_TRUE(MainWindowInspector::trayIcon(frame)->IsIconInstalled());
+}
+
+TEST_F(MainWindowIconsTest, MinimisingHidesToTheTrayWhenThereIsOne) {
+    config->setHideToTray(true);
+    desktop->systemTray = true;
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+
+    iconize(frame);
+    EXPECT_FALSE(frame.IsShown());
+    EXPECT_NE(MainWindowInspector::trayIcon(frame), nullptr);
+    // Hidden, it keeps monitoring.
+    EXPECT_TRUE(MainWindowInspector::scheduler(frame).isRunning());
+
+    MainWindowInspector::trayRestore(frame);
+    EXPECT_TRUE(frame.IsShown());
+    EXPECT_FALSE(frame.IsIconized());
+}
+
+TEST_F(MainWindowIconsTest, MinimisingWithoutASystemTrayKeepsTheWindow) {
+    config->setHideToTray(true);
+    desktop->systemTray = false;
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+    qv::test::LogCapture::instance().clear();
+
+    iconize(frame);
+    EXPECT_TRUE(frame.IsShown());
+    const auto warnings = qv::test::LogCapture::instance().messages(LogLevel::Warn);
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST_F(MainWindowIconsTest, MinimisingWithHideToTrayOffKeepsTheWindow) {
+    desktop->systemTray = true;
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+    qv::test::LogCapture::instance().clear();
+
+    iconize(frame);
+    EXPECT_TRUE(frame.IsShown());
+    EXPECT_EQ(MainWindowInspector::trayIcon(frame), nullptr);
+    EXPECT_TRUE(qv::test::LogCapture::instance().messages(LogLevel::Warn).empty());
+}
+
+// Types keys, one per tick, into whatever has the keyboard (here the tray's
+// popup menu, which runs its own loop), until every key is typed.
+class KeyTyper : public wxTimer {
+public:
+    explicit KeyTyper(std::vector<int> keys) : keys(std::move(keys)) { Start(100); }
+    ~KeyTyper() override { Stop(); }
+    void Notify() override {
+        if (next >= keys.size()) return;
+        simulator.Char(keys[next++]);
+    }
+    bool done() const { return next >= keys.size(); }
+
+private:
+    wxUIActionSimulator simulator;
+    std::vector<int> keys;
+    std::size_t next = 0;
+};
+
+TEST_F(MainWindowIconsTest, ClickOnTheTrayIconOpensItsMenuWhoseRestoreShowsTheWindow) {
+    config->setHideToTray(true);
+    desktop->systemTray = true;
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+    iconize(frame);
+    ASSERT_FALSE(frame.IsShown());
+    wxTaskBarIcon* tray = MainWindowInspector::trayIcon(frame);
+    ASSERT_NE(tray, nullptr);
+
+    // GTK reports a right click on the tray icon as this click event. The
+    // menu's first item is "tray.restore".
+    KeyTyper typer({WXK_DOWN, WXK_RETURN});
+    wxTaskBarIconEvent click(wxEVT_TASKBAR_CLICK, tray);
+    tray->ProcessEvent(click);
+    EXPECT_TRUE(pumpUntil([&] { return frame.IsShown(); }));
+    EXPECT_TRUE(typer.done());
+    EXPECT_FALSE(frame.IsIconized());
+}
+
+TEST_F(MainWindowIconsTest, DoubleClickOnTheTrayIconShowsTheWindow) {
+    config->setHideToTray(true);
+    desktop->systemTray = true;
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+    iconize(frame);
+    ASSERT_FALSE(frame.IsShown());
+
+    wxTaskBarIconEvent doubleClick(wxEVT_TASKBAR_LEFT_DCLICK, MainWindowInspector::trayIcon(frame));
+    MainWindowInspector::trayIcon(frame)->ProcessEvent(doubleClick);
+    EXPECT_TRUE(frame.IsShown());
+    EXPECT_FALSE(frame.IsIconized());
+}
+
+TEST_F(MainWindowIconsTest, TrayExitEndsTheHiddenWindow) {
+    config->setHideToTray(true);
+    desktop->systemTray = true;
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+    iconize(frame);
+    ASSERT_FALSE(frame.IsShown());
+
+    wxWeakRef<wxWindow> watch(&frame);
+    MainWindowInspector::trayExit(frame);
+    EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }));
+    window = nullptr;
+}
+
+TEST_F(MainWindowIconsTest, TrayExitWhileAModalDialogIsOpenClosesAfterTheDialogReturns) {
+    config->setHideToTray(true);
+    desktop->systemTray = true;
+    MainWindow& frame = openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(&frame));
+    wxWeakRef<wxWindow> watch(&frame);
+
+    // The dialog lives on the stack of a call the frame runs, as a command's
+    // dialog does; the tray's exit comes while it is modal.
+    bool returned = false;
+    bool frameAliveAfterDialog = false;
+    int answer = 0;
+    qv::test::ModalResponder<wxDialog> responder([&](wxDialog&) {
+        MainWindowInspector::trayExit(frame);
+        return true;
+    });
+    frame.CallAfter([&] {
+        wxDialog dialog(&frame, wxID_ANY, "modal");
+        answer = dialog.ShowModal();
+        frameAliveAfterDialog = watch.get() != nullptr;
+        // The opener goes on using its frame after the dialog.
+        if (frameAliveAfterDialog) frame.SetStatusText("after the dialog", 0);
+        returned = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return returned; }));
+    EXPECT_TRUE(responder.answered());
+    EXPECT_FALSE(responder.timedOut());
+    EXPECT_EQ(answer, wxID_CANCEL);
+    EXPECT_TRUE(frameAliveAfterDialog);
+    EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }));
+    window = nullptr;
+}
+
+}  // namespace
