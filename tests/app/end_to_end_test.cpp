@@ -24,6 +24,9 @@
 #include <wx/image.h>
 
 #include "core/DatabaseManager.h"
+#include "core/Translator.h"
+#include "core/configuration_file.h"
+#include "core/translate_format.h"
 #include "core/ScanResult.h"
 #include "core/Service.h"
 #include "core/Target.h"
@@ -33,8 +36,10 @@
 #include "tests/app/PrivateSessionBus.h"
 #include "tests/app/ProgramProcess.h"
 #include "tests/app/WindowImage.h"
+#include "ui/toolkit/pictures.h"
 #include "tests/support/ClosedTcpPort.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/SqliteConnection.h"
 #include "tests/support/TcpTestListener.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UdpTestResponder.h"
@@ -63,6 +68,30 @@ const std::string kUdpService = "Datagram";
 const std::string kClosedService = "Closed port";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// The shipped texts, as the program shows them in its current language.
+std::string tr(const char* key) { return Translator::instance().translate(key); }
+
+// The opaque pixels of one of the program's own pictures, as the toolbar
+// shows them.
+std::vector<PicturePixel> opaquePixels(const wxBitmap& bitmap) {
+    const wxImage image = bitmap.ConvertToImage();
+    std::vector<PicturePixel> out;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (image.HasAlpha() && image.GetAlpha(x, y) != 255) continue;
+            if (image.HasMask() && image.IsTransparent(x, y)) continue;
+            out.push_back({x, y, Rgb{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}});
+        }
+    }
+    return out;
+}
 
 // Polls a condition every few milliseconds until it holds or the time is up.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -110,6 +139,8 @@ protected:
         ASSERT_TRUE(desktop.ok()) << "no X display";
         ASSERT_TRUE(input.ok()) << "the X server has no XTest extension";
         ASSERT_TRUE(bell.ok()) << "the X server has no keyboard extension";
+        Translator::instance().loadLanguages(sourceDir() / "lang");
+        Translator::instance().setLanguage("en");
 
         home = std::make_unique<ProgramHome>(makeTempDir("e2e"));
         ASSERT_TRUE(bus.start(home->root / "bus", why)) << why;
@@ -204,6 +235,76 @@ protected:
         for (int i = 0; i < position; ++i) input.press(XK_Right);
     }
 
+    // Chooses an item of a menu by its place among the enabled items: the
+    // first Down takes the first, each further Down the next one.
+    void chooseFromMenu(RunningProgram& program, ::Window mainWindow, int menu, std::vector<KeySym> keys) {
+        openMenu(program, mainWindow, menu);
+        for (const KeySym key : keys) input.press(key);
+        input.press(XK_Return);
+    }
+
+    // Clicks the toolbar tool that shows this picture, found on the screen;
+    // false when the window does not show it.
+    bool clickTool(::Window mainWindow, const wxBitmap& picture) {
+        const std::vector<PicturePixel> pixels = opaquePixels(picture);
+        // The pointer away from the toolbar: a hovered tool looks different.
+        input.moveTo(0, 0);
+        std::optional<std::pair<int, int>> at;
+        WindowImage image;
+        eventually(
+            [&] {
+                image = WindowImage::capture(desktop.display(), mainWindow);
+                at = image.find(pixels, 8, 0, 200);
+                return at.has_value();
+            },
+            kWindowTimeout);
+        if (!at) return false;
+        input.click(image.left() + at->first + picture.GetWidth() / 2, image.top() + at->second + picture.GetHeight() / 2);
+        input.moveTo(0, 0);
+        return true;
+    }
+
+    bool showsPicture(::Window mainWindow, const wxBitmap& picture) {
+        const std::vector<PicturePixel> pixels = opaquePixels(picture);
+        return WindowImage::capture(desktop.display(), mainWindow).find(pixels, 8, 0, 200).has_value();
+    }
+
+    std::string titleOf(::Window window) {
+        for (const XDesktop::TopWindow& top : desktop.topWindows()) {
+            if (top.id == window) return top.title;
+        }
+        return std::string();
+    }
+
+    // Answers a file dialog of GTK's as a person does who types the path:
+    // Ctrl+L opens the location field where the chooser has none at hand,
+    // Ctrl+A takes whatever the field holds, then the path and Return.
+    void typePathInto(const XDesktop::TopWindow& dialog, const fs::path& path, bool openLocation) {
+        input.focus(dialog.id);
+        if (openLocation) input.press(XK_l, {XK_Control_L});
+        input.press(XK_a, {XK_Control_L});
+        input.type(path.string());
+        input.press(XK_Return);
+    }
+
+    // Waits for the message box with this caption and presses Return, which
+    // its first button (OK, or Yes) takes.
+    void acceptMessage(RunningProgram& program, ::Window mainWindow, const std::string& caption) {
+        const auto box = waitForDialog(program, mainWindow, caption);
+        ASSERT_TRUE(box) << "no message box \"" << caption << "\"";
+        input.focus(box->id);
+        input.press(XK_Return);
+        ASSERT_TRUE(eventually(
+            [&] {
+                for (const auto& window : dialogsOf(program, mainWindow)) {
+                    if (window.id == box->id) return false;
+                }
+                return true;
+            },
+            kWindowTimeout))
+            << "the message box \"" << caption << "\" stayed";
+    }
+
     // Exits with the Exit command's accelerator; answers Yes when the
     // program asks first. Waits for the end.
     void exitProgram(RunningProgram& program, ::Window mainWindow) {
@@ -268,6 +369,12 @@ protected:
             if (result.hostname == kHost && result.svcName == service) return result.status;
         }
         return std::nullopt;
+    }
+
+    // How many results the database holds in its history.
+    std::size_t resultRows() {
+        SqliteConnection connection(home->databaseFile());
+        return static_cast<std::size_t>(connection.integer("SELECT COUNT(*) FROM scan_results"));
     }
 
     bool statusIs(const std::string& service, ProbeStatus status) {
@@ -378,9 +485,14 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
         ASSERT_TRUE(database.open(home->databaseFile().string()));
         ASSERT_TRUE(database.saveTarget(testTarget()));
     }
+    // The log goes on from the first run.
+    const std::size_t stopsBefore = occurrences(log(), "Scan scheduler stopped");
+    const std::size_t startsBefore = occurrences(log(), "Scan scheduler started");
     RunningProgram& program = start();
     const auto window = waitForMainWindow(program);
     ASSERT_TRUE(window) << "no main window";
+    const auto stops = [&] { return occurrences(log(), "Scan scheduler stopped") - stopsBefore; };
+    const auto starts = [&] { return occurrences(log(), "Scan scheduler started") - startsBefore; };
 
     // Each service answers as its server does.
     ASSERT_TRUE(eventually(
@@ -392,6 +504,69 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
         << "not every service reached its status";
     EXPECT_GT(tcpServer->acceptedCount(), 0u);
     EXPECT_FALSE(webServer->requests().empty());
+
+    // Pause and resume with the toolbar's start/stop tool: the title says
+    // paused and the tool shows the start picture until monitoring resumes,
+    // and results come again after it.
+    const std::string pausedTitle = qv::translateFormat("main.title_paused", tr("app.window_title"));
+    ASSERT_TRUE(clickTool(window->id, getStopBitmap(32))) << "no stop tool on the screen";
+    EXPECT_TRUE(eventually([&] { return titleOf(window->id) == pausedTitle; }, kWindowTimeout))
+        << "title: " << titleOf(window->id);
+    EXPECT_TRUE(eventually([&] { return showsPicture(window->id, getStartBitmap(32)); }, kWindowTimeout));
+    EXPECT_TRUE(eventually([&] { return stops() == 1; }, kWindowTimeout));
+    ASSERT_TRUE(clickTool(window->id, getStartBitmap(32))) << "no start tool on the screen";
+    EXPECT_TRUE(eventually([&] { return titleOf(window->id) == kMainTitle; }, kWindowTimeout))
+        << "title: " << titleOf(window->id);
+    EXPECT_TRUE(eventually([&] { return showsPicture(window->id, getStopBitmap(32)); }, kWindowTimeout));
+    EXPECT_EQ(starts(), 2u);
+    const std::size_t resultsBefore = resultRows();
+    EXPECT_TRUE(eventually([&] { return resultRows() > resultsBefore; }, kResultTimeout)) << "no scan after resuming";
+
+    // Export through File > Save configuration and GTK's file dialog.
+    const fs::path exported = home->root / "exported.json";
+    chooseFromMenu(program, window->id, 0, {XK_Down});
+    {
+        const auto dialog = waitForDialog(program, window->id, "Save configuration");
+        ASSERT_TRUE(dialog) << "no save dialog";
+        typePathInto(*dialog, exported, false);
+    }
+    acceptMessage(program, window->id, tr("dialog.information"));
+    ASSERT_TRUE(fs::exists(exported));
+    const Configuration saved = loadConfiguration(exported.string());
+    ASSERT_EQ(saved.targets.size(), 1u);
+    EXPECT_EQ(saved.targets[0].hostname, kHost);
+    EXPECT_EQ(saved.targets[0].services.size(), 4u);
+    {
+        DatabaseManager database;
+        ASSERT_TRUE(database.open(home->databaseFile().string()));
+        EXPECT_EQ(rowsOf(saved.services), rowsOf(database.loadServices()));
+    }
+
+    // Import of that file through File > Load configuration: the question,
+    // the engine stopped and started again around the replacement, the
+    // same targets and catalogue, and scanning on.
+    chooseFromMenu(program, window->id, 0, {XK_Down, XK_Down});
+    {
+        const auto dialog = waitForDialog(program, window->id, "Load configuration");
+        ASSERT_TRUE(dialog) << "no open dialog";
+        typePathInto(*dialog, exported, true);
+    }
+    acceptMessage(program, window->id, tr("dialog.confirm"));
+    acceptMessage(program, window->id, tr("dialog.information"));
+    EXPECT_EQ(stops(), 2u);
+    EXPECT_EQ(starts(), 3u);
+    {
+        DatabaseManager database;
+        ASSERT_TRUE(database.open(home->databaseFile().string()));
+        EXPECT_EQ(rowsOf(database.loadServices()), rowsOf(saved.services));
+        const auto targets = database.loadTargets();
+        ASSERT_EQ(targets.size(), 1u);
+        EXPECT_EQ(targets[0].hostname, kHost);
+        EXPECT_EQ(rowsOf(targets[0].services), rowsOf(saved.targets[0].services));
+    }
+    const std::size_t resultsAfterImport = resultRows();
+    EXPECT_TRUE(eventually([&] { return resultRows() > resultsAfterImport; }, kResultTimeout))
+        << "no scan after the import";
 
     // A server that goes away is refused; one that stops answering times
     // out.
