@@ -4,10 +4,12 @@
 #   make bench     build and run the benchmarks
 #   make sanitize  the test suite under ASan+UBSan, and the engine under TSan
 # A part of the tests: make test LABEL=gui (labels: unit, gui, net, slow).
+# Warnings as errors, as CI builds: make test WERROR=ON (also for sanitize).
 
 BUILD     ?= build
 JOBS      ?= $(shell nproc)
 LABEL     ?=
+WERROR    ?=
 CTEST_ARGS = --output-on-failure -j $(JOBS) $(if $(LABEL),-L $(LABEL))
 
 # Window tests start their own private X server; everything else that needs
@@ -21,10 +23,14 @@ all: build
 deps:
 	@scripts/install-deps
 
+# Given on the command line, WERROR also reaches a build folder that exists.
+WERROR_OPTION = $(if $(WERROR),-DQV_WERROR=$(WERROR))
+
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_OPTION)
 
 configure: deps $(BUILD)/build.ninja
+	$(if $(WERROR),cmake -S . -B $(BUILD) $(WERROR_OPTION))
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -55,13 +61,13 @@ bench: configure
 sanitize: asan tsan
 
 asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address -DQV_BUILD_BENCH=OFF
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address -DQV_BUILD_BENCH=OFF $(WERROR_OPTION)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && $(XRUN) ctest $(CTEST_ARGS)
 
 # The engine and the core under ThreadSanitizer (no windows).
 tsan: deps
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=thread -DQV_BUILD_GUI=OFF -DQV_BUILD_BENCH=OFF
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=thread -DQV_BUILD_GUI=OFF -DQV_BUILD_BENCH=OFF $(WERROR_OPTION)
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && ctest $(CTEST_ARGS)
 

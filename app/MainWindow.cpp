@@ -7,11 +7,15 @@
 #include <climits>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <set>
 #include <string_view>
+#include <system_error>
+#include <unordered_map>
 
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/icon.h>
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
@@ -32,14 +36,18 @@
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
 #include "ui/toolkit/ThemeManager.h"
+#include "ui/toolkit/colour_functions.h"
 #include "ui/toolkit/message_box.h"
 #include "ui/toolkit/pictures.h"
+#include "ui/toolkit/resource_paths.h"
 #include "ui/toolkit/text_functions.h"
 #include "ui/toolkit/wxBeveledPanel.h"
 #include "ui/toolkit/wxCellView.h"
 #include "ui/toolkit/wxCellViewDefaultDataSource.h"
 #include "ui/toolkit/wxGradientButton.h"
+#include "ui/windows/AddTargetWindow.h"
 #include "ui/windows/DesktopServices.h"
+#include "ui/windows/HostStatisticsWindow.h"
 
 namespace {
 
@@ -82,6 +90,11 @@ constexpr double kPausedDimming = 0.62;
 constexpr int kWindowIconSizes[] = {16, 24, 32, 48, 64};
 constexpr int kTrayIconSize = 16;
 const wxSize kFrameSizeDip(800, 600);
+
+// The styles of the commands' message boxes.
+constexpr long kQuestionStyle = wxYES_NO | wxICON_QUESTION | wxCENTRE;
+constexpr long kErrorStyle = wxOK | wxICON_ERROR | wxCENTRE;
+constexpr long kInformationStyle = wxOK | wxICON_INFORMATION | wxCENTRE;
 
 constexpr const char* kThemeKeys[] = {"theme.system", "theme.blue",  "theme.green",
                                       "theme.lavender", "theme.amber", "theme.slate"};
@@ -637,30 +650,399 @@ void MainWindow::onSysColourChanged(wxSysColourChangedEvent& event) { event.Skip
 
 // --- The grid ---------------------------------------------------------------
 
-void MainWindow::refreshGrid(bool) {}
+namespace {
 
-void MainWindow::populateGrid(bool) {}
+constexpr std::int64_t kUptimeReloadSeconds = 60;
+constexpr std::int64_t kDaySeconds = 86400;
+constexpr std::int64_t kWeekSeconds = 604800;
 
-void MainWindow::applyThemeColours() {}
+const wxColour kColourUp(160, 230, 160);
+const wxColour kColourWarning(255, 235, 140);
+const wxColour kColourDown(255, 170, 170);
+const wxColour kColourAlarm(255, 50, 50);
 
-void MainWindow::applyFonts() {}
+// The cell colour of column j: the row colour with 2 x j taken off its red
+// and green channels (never below 0), blue kept, opaque.
+wxColour columnShade(const wxColour& row, std::uint32_t column) {
+    const int off = static_cast<int>(std::min<std::uint32_t>(column, 200)) * 2;
+    return wxColour(static_cast<unsigned char>(std::max(0, row.Red() - off)),
+                    static_cast<unsigned char>(std::max(0, row.Green() - off)), row.Blue(), wxALPHA_OPAQUE);
+}
 
-void MainWindow::reloadUptime(bool) {}
+// Non-empty group names in byte order, then the empty name when present.
+std::vector<std::string> orderedGroupNames(const std::set<std::string>& names) {
+    std::vector<std::string> ordered;
+    ordered.reserve(names.size());
+    for (const std::string& name : names) {
+        if (!name.empty()) ordered.push_back(name);
+    }
+    if (names.count(std::string()) != 0) ordered.push_back(std::string());
+    return ordered;
+}
 
-void MainWindow::paintUptimeColumn() {}
+bool holdsService(const Target& target, const std::string& name) {
+    return std::any_of(target.services.begin(), target.services.end(),
+                       [&](const Service& service) { return service.name == name; });
+}
+
+// A target's own alarm mode when it has one (0, 1 or 2), else the global one.
+std::int32_t alarmModeFor(const Target& target, std::int32_t globalMode) {
+    const std::int32_t own = target.alarmModeOverride;
+    return own >= 0 && own <= 2 ? own : globalMode;
+}
+
+}  // namespace
+
+std::uint32_t MainWindow::firstServiceColumn() const { return uptimeColumnShown ? 3 : 2; }
+
+void MainWindow::refreshGrid(bool reloadResults) {
+    if (gridSource == nullptr) return;
+    // One layout and one repaint for the whole rebuild.
+    gridSource->beginUpdate();
+    sortColumn = gridSource->getSortColumn();
+    sortOrder = gridSource->getSortOrder();
+    gridSource->clearRows();
+    for (std::uint32_t column = gridSource->getColumnCount(); column > 0; --column) {
+        gridSource->removeColumn(column - 1);
+    }
+    populateGrid(reloadResults);
+    gridSource->endUpdate();
+}
+
+void MainWindow::populateGrid(bool reloadResults) {
+    if (gridSource == nullptr) return;
+    gridSource->beginUpdate();
+    gridSource->clearRows();
+    rowTargets.clear();
+    rowOrigins.clear();
+    const std::vector<Target>& targets = TargetStore::instance().targets();
+
+    if (reloadResults) {
+        latestResults.clear();
+        if (database) {
+            for (ScanResult& result : database->loadLatestScanResults()) {
+                CellKey key(result.hostname, result.svcName);
+                latestResults[std::move(key)] = std::move(result);
+            }
+        }
+    }
+
+    // The fixed titles, then each service name once, in first-seen order. A
+    // service named like a fixed title still gets its own column.
+    wxArrayString titles;
+    titles.Add(tr("main.col_host_name"));
+    titles.Add(tr("main.col_ip_address"));
+    uptimeColumnShown = config->getUptimeMode() != 0;
+    if (uptimeColumnShown) titles.Add(tr("main.col_uptime"));
+    std::vector<std::string> serviceNames;
+    std::set<std::string> seenServices;
+    for (const Target& target : targets) {
+        for (const Service& service : target.services) {
+            if (seenServices.insert(service.name).second) serviceNames.push_back(service.name);
+        }
+    }
+    for (const std::string& name : serviceNames) titles.Add(wxString::FromUTF8(name));
+
+    for (std::size_t index = 0; index < titles.size(); ++index) {
+        wxColumn column(titles[index], 100, qv::AlignLeft, index < 2);
+        if (index >= 2) column.setAlignment(qv::AlignRight);
+        gridSource->addColumn(column);
+    }
+
+    const bool grouping = config->getShowGroups() &&
+                          std::any_of(targets.begin(), targets.end(),
+                                      [](const Target& target) { return !target.group.empty(); });
+
+    std::map<std::string, std::vector<std::int32_t>> byGroup;
+    std::set<std::string> groupNames;
+    for (std::size_t index = 0; index < targets.size(); ++index) {
+        byGroup[targets[index].group].push_back(static_cast<std::int32_t>(index));
+        groupNames.insert(targets[index].group);
+    }
+
+    const wxString notAvailable = tr("common.not_available");
+    const wxString none = tr("common.none");
+    const wxString disabledSuffix = wxString(" ") + tr("target.monitoring_disabled");
+    const std::size_t columnCount = titles.size();
+
+    const auto addRow = [&](const wxArrayString& cells, RowOrigin origin) {
+        gridSource->addRow(cells);
+        rowTargets.push_back(origin.target);
+        rowOrigins[gridSource->getRowKey(gridSource->getRowCount() - 1)] = std::move(origin);
+    };
+
+    for (const std::string& group : orderedGroupNames(groupNames)) {
+        if (grouping) {
+            wxArrayString cells;
+            cells.Add(group.empty() ? tr("target.group_ungrouped") : wxString::FromUTF8(group));
+            for (std::size_t column = 1; column < columnCount; ++column) cells.Add(wxString());
+            addRow(cells, RowOrigin{-1, group});
+        }
+
+        std::vector<std::int32_t> order = byGroup[group];
+        if (sortColumn >= 0 && sortColumn <= 1 && sortOrder != qv::SortNone) {
+            std::vector<wxString> keys(targets.size());
+            for (std::int32_t index : order) {
+                const Target& target = targets[static_cast<std::size_t>(index)];
+                keys[static_cast<std::size_t>(index)] =
+                    wxString::FromUTF8(sortColumn == 0 ? target.hostname : target.ipAddress);
+            }
+            const bool ascending = sortOrder == qv::SortAscending;
+            std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+                const int c = keys[static_cast<std::size_t>(a)].CmpNoCase(keys[static_cast<std::size_t>(b)]);
+                return ascending ? c < 0 : c > 0;
+            });
+        }
+
+        for (std::int32_t index : order) {
+            const Target& target = targets[static_cast<std::size_t>(index)];
+            wxArrayString cells;
+            wxString host = wxString::FromUTF8(target.hostname);
+            if (!target.enabled) host += disabledSuffix;
+            cells.Add(host);
+            cells.Add(wxString::FromUTF8(target.ipAddress));
+            if (uptimeColumnShown) cells.Add(notAvailable);
+            for (const std::string& name : serviceNames) {
+                if (!holdsService(target, name)) {
+                    cells.Add(none);
+                    continue;
+                }
+                const auto found = latestResults.find(CellKey(target.hostname, name));
+                cells.Add(found != latestResults.end() ? resultCellText(found->second) : notAvailable);
+            }
+            addRow(cells, RowOrigin{index, std::string()});
+        }
+    }
+
+    applyThemeColours();
+    applyStatusColours();
+    if (reloadResults) reloadUptime(true);
+    applyFonts();
+    gridSource->endUpdate();
+    updateStatusIcons(false);
+    updateToolbarState();
+}
+
+void MainWindow::applyThemeColours() {
+    if (grid == nullptr || gridSource == nullptr) return;
+    Theme* theme = themes ? themes->currentTheme() : nullptr;
+    if (theme == nullptr) return;
+    const std::vector<Target>& targets = TargetStore::instance().targets();
+
+    grid->setHoverColour(dimWhenPaused(theme->getHoverRowBackground()));
+
+    const std::uint32_t columns = gridSource->getColumnCount();
+    // Per column, the dimmed background and its two text colours, for even
+    // and odd target rows; the rows only pick from them.
+    struct CellColours {
+        wxColour background;
+        wxColour text;
+        wxColour disabledText;
+    };
+    std::vector<CellColours> stripe[2];
+    const wxColour rowColours[2] = {theme->getRowBackground(), theme->getAlternateRowBackground()};
+    for (int parity = 0; parity < 2; ++parity) {
+        stripe[parity].reserve(columns);
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            const wxColour background = dimWhenPaused(columnShade(rowColours[parity], column));
+            stripe[parity].push_back({background, contrast(background), shade(background)});
+        }
+    }
+    const wxColour headerBackground = dimWhenPaused(theme->getGroupRowBackground());
+    const wxColour headerText = theme->getGroupRowText();
+
+    gridSource->beginUpdate();
+    std::uint32_t targetRows = 0;
+    const std::uint32_t rows = gridSource->getRowCount();
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        wxRow& cells = gridSource->getRow(row);
+        const bool header = row < rowTargets.size() && rowTargets[row] == -1;
+        if (header) {
+            for (std::uint32_t column = 0; column < columns; ++column) {
+                cells.setItemBackground(headerBackground, column);
+                cells.setItemTextColour(headerText, column);
+            }
+            continue;
+        }
+        const std::int32_t index = row < rowTargets.size() ? rowTargets[row] : -1;
+        const bool enabled = index < 0 || static_cast<std::size_t>(index) >= targets.size() ||
+                             targets[static_cast<std::size_t>(index)].enabled;
+        const std::vector<CellColours>& colours = stripe[targetRows % 2];
+        ++targetRows;
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            cells.setItemBackground(colours[column].background, column);
+            cells.setItemTextColour(enabled ? colours[column].text : colours[column].disabledText, column);
+        }
+    }
+    gridSource->notifyChanged();
+    gridSource->endUpdate();
+}
+
+void MainWindow::applyFonts() {
+    if (grid == nullptr || gridSource == nullptr) return;
+    wxFont base = grid->GetFont();
+    if (config->getLargeText()) base = base.Larger();
+    const wxFont bold = base.Bold();
+
+    gridSource->beginUpdate();
+    const std::uint32_t columns = gridSource->getColumnCount();
+    const std::uint32_t rows = gridSource->getRowCount();
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        const bool header = row < rowTargets.size() && rowTargets[row] == -1;
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            gridSource->setCellFont(header ? bold : base, row, column);
+        }
+    }
+    gridSource->recalcRowHeights();
+    gridSource->autoSizeColumns();
+    // The end of the update recomputes the scroll bars and repaints the
+    // whole grid (once, when a rebuild holds an update of its own).
+    gridSource->notifyChanged();
+    gridSource->endUpdate();
+}
+
+void MainWindow::reloadUptime(bool force) {
+    if (!uptimeColumnShown || !database) return;
+    const std::int64_t now = desktop->nowSeconds();
+    if (!force && lastUptimeReload != 0 && now - lastUptimeReload < kUptimeReloadSeconds) return;
+    lastUptimeReload = now;
+    std::int64_t since = 0;
+    switch (config->getUptimeMode()) {
+        case 1: since = now - kDaySeconds; break;
+        case 2: since = now - kWeekSeconds; break;
+        default: since = 0; break;
+    }
+    uptimeByHost.clear();
+    for (const Target& target : TargetStore::instance().targets()) {
+        uptimeByHost[target.hostname] = database->loadHostUptime(target.hostname, since);
+    }
+    paintUptimeColumn();
+}
+
+void MainWindow::paintUptimeColumn() {
+    if (!uptimeColumnShown || uptimeByHost.empty() || gridSource == nullptr) return;
+    const std::vector<Target>& targets = TargetStore::instance().targets();
+    const bool themeColoursOnly = config->getThemeColorsOnly();
+    const wxString notAvailable = tr("common.not_available");
+    constexpr std::uint32_t kUptimeColumn = 2;
+
+    gridSource->beginUpdate();
+    for (std::uint32_t row = 0; row < rowTargets.size() && row < gridSource->getRowCount(); ++row) {
+        const std::int32_t index = rowTargets[row];
+        if (index < 0 || static_cast<std::size_t>(index) >= targets.size()) continue;
+        const auto found = uptimeByHost.find(targets[static_cast<std::size_t>(index)].hostname);
+        if (found == uptimeByHost.end()) continue;
+        const double value = found->second;
+        if (value < 0) {
+            gridSource->setCellText(notAvailable, row, kUptimeColumn);
+            continue;
+        }
+        gridSource->setCellText(wxString::Format("%.1f%%", value), row, kUptimeColumn);
+        if (themeColoursOnly) continue;
+        const wxColour& band = value >= 95 ? kColourUp : (value >= 80 ? kColourWarning : kColourDown);
+        const wxColour background = dimWhenPaused(band);
+        gridSource->setCellBackground(background, row, kUptimeColumn);
+        gridSource->setCellTextColour(contrast(background), row, kUptimeColumn);
+    }
+    gridSource->notifyChanged();
+    gridSource->endUpdate();
+}
 
 std::int32_t MainWindow::targetIndexForRow(std::int32_t row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rowTargets.size()) return -1;
     return rowTargets[static_cast<std::size_t>(row)];
 }
 
-void MainWindow::onGridRowActivated(wxCommandEvent&) {}
+std::unique_ptr<wxMenu> MainWindow::createGridContextMenu() const {
+    const std::int32_t row = grid != nullptr ? grid->getSelectedRow() : -1;
+    const std::int32_t index = targetIndexForRow(row);
+    const std::vector<Target>& targets = TargetStore::instance().targets();
+    const bool disabled = index >= 0 && static_cast<std::size_t>(index) < targets.size() &&
+                          !targets[static_cast<std::size_t>(index)].enabled;
+
+    auto menu = std::make_unique<wxMenu>();
+    menu->Append(kIdEditHost, tr("menu.edit_host"));
+    menu->Append(kIdViewStatistics, tr("menu.view_statistics"));
+    menu->AppendSeparator();
+    menu->Append(kIdToggleMonitoring, tr(disabled ? "menu.enable_monitoring" : "menu.disable_monitoring"));
+    menu->AppendSeparator();
+    menu->Append(kIdDeleteHost, tr("menu.delete_host"));
+    const bool selected = row >= 0;
+    for (const int id : {kIdEditHost, kIdViewStatistics, kIdToggleMonitoring, kIdDeleteHost}) {
+        menu->Enable(id, selected);
+    }
+    return menu;
+}
+
+void MainWindow::onGridRowActivated(wxCommandEvent&) {
+    wxCommandEvent command(wxEVT_MENU, kIdEditHost);
+    command.SetEventObject(this);
+    onEditHost(command);
+}
 
 void MainWindow::onGridSelectionChanged(wxCommandEvent&) { updateToolbarState(); }
 
-void MainWindow::onGridColumnSorted(wxCommandEvent&) {}
+void MainWindow::onGridColumnSorted(wxCommandEvent&) {
+    if (gridSource == nullptr) return;
+    sortColumn = gridSource->getSortColumn();
+    sortOrder = gridSource->getSortOrder();
+    const bool hadHeaders = std::find(rowTargets.begin(), rowTargets.end(), -1) != rowTargets.end();
 
-void MainWindow::onGridContextMenu(wxContextMenuEvent&) {}
+    gridSource->beginUpdate();
+    // The header has moved the rows; each row's key says what it stands for.
+    const std::uint32_t rows = gridSource->getRowCount();
+    rowTargets.assign(rows, -1);
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        const auto found = rowOrigins.find(gridSource->getRowKey(row));
+        if (found != rowOrigins.end()) rowTargets[row] = found->second.target;
+    }
+
+    if (hadHeaders) {
+        const std::vector<Target>& targets = TargetStore::instance().targets();
+        std::map<std::string, std::vector<std::pair<wxRow, std::int32_t>>> targetRows;
+        std::map<std::string, wxRow> headerRows;
+        std::set<std::string> groupNames;
+        for (std::uint32_t row = 0; row < rows; ++row) {
+            const std::int32_t index = rowTargets[row];
+            const wxRow& copy = gridSource->getRow(row);
+            if (index == -1) {
+                const auto found = rowOrigins.find(copy.getKey());
+                const std::string group = found != rowOrigins.end() ? found->second.group : std::string();
+                headerRows.emplace(group, copy);
+                continue;
+            }
+            const std::string group =
+                static_cast<std::size_t>(index) < targets.size() ? targets[static_cast<std::size_t>(index)].group
+                                                                 : std::string();
+            targetRows[group].emplace_back(copy, index);
+            groupNames.insert(group);
+        }
+
+        gridSource->clearRows();
+        rowTargets.clear();
+        for (const std::string& group : orderedGroupNames(groupNames)) {
+            const auto header = headerRows.find(group);
+            if (header != headerRows.end()) {
+                gridSource->addRow(header->second);
+                rowTargets.push_back(-1);
+            }
+            for (const auto& [copy, index] : targetRows[group]) {
+                gridSource->addRow(copy);
+                rowTargets.push_back(index);
+            }
+        }
+    }
+
+    applyThemeColours();
+    applyStatusColours();
+    applyFonts();
+    gridSource->endUpdate();
+}
+
+void MainWindow::onGridContextMenu(wxContextMenuEvent&) {
+    const std::unique_ptr<wxMenu> menu = createGridContextMenu();
+    PopupMenu(menu.get(), ScreenToClient(wxGetMousePosition()));
+}
 
 // --- Scan results and alarms ------------------------------------------------
 
@@ -670,43 +1052,292 @@ void MainWindow::onScanResults(wxThreadEvent&) {
     if (scheduler) applyScanResults(scheduler->takeResults());
 }
 
-void MainWindow::applyScanResults(const std::vector<ScanResult>&) {}
+void MainWindow::applyScanResults(const std::vector<ScanResult>& results) {
+    if (results.empty()) return;
+    const std::vector<Target>& targets = TargetStore::instance().targets();
 
-wxString MainWindow::resultCellText(const ScanResult&) const { return wxString(); }
+    std::unordered_map<std::string, std::uint32_t> rowForHost;
+    for (std::uint32_t row = 0; row < rowTargets.size(); ++row) {
+        const std::int32_t index = rowTargets[row];
+        if (index < 0 || static_cast<std::size_t>(index) >= targets.size()) continue;
+        rowForHost.emplace(targets[static_cast<std::size_t>(index)].hostname, row);
+    }
+    std::unordered_map<std::string, std::uint32_t> colForService;
+    const std::uint32_t columns = gridSource != nullptr ? gridSource->getColumnCount() : 0;
+    for (std::uint32_t column = firstServiceColumn(); column < columns; ++column) {
+        colForService.emplace(gridSource->getColumnTitle(column).utf8_string(), column);
+    }
 
-wxColour MainWindow::evaluateAlarm(const std::string&, const std::string&, const ScanResult&, std::int64_t,
-                                   std::int32_t, std::int32_t, bool, std::vector<CellKey>&) {
-    return wxColour();
+    const std::int64_t now = desktop->nowSeconds();
+    const std::int32_t period = std::max(1, config->getScanPeriod());
+    const std::int32_t globalMode = config->getAlarmMode();
+    const bool themeColoursOnly = config->getThemeColorsOnly();
+    std::vector<CellKey> newAlarmCells;
+    bool remeasure = false;
+
+    if (gridSource != nullptr) gridSource->beginUpdate();
+    for (const ScanResult& result : results) {
+        latestResults[CellKey(result.hostname, result.svcName)] = result;
+        const auto row = rowForHost.find(result.hostname);
+        const auto column = colForService.find(result.svcName);
+        if (row == rowForHost.end() || column == colForService.end()) continue;
+        const Target& target = targets[static_cast<std::size_t>(rowTargets[row->second])];
+        if (!target.enabled || !holdsService(target, result.svcName)) continue;
+
+        const wxString text = resultCellText(result);
+        if (gridSource->getCellText(row->second, column->second).length() < text.length()) remeasure = true;
+        gridSource->setCellText(text, row->second, column->second);
+
+        const std::int32_t mode = alarmModeFor(target, globalMode);
+        const wxColour colour =
+            evaluateAlarm(result.hostname, result.svcName, result, now, period, mode, true, newAlarmCells);
+        if (!themeColoursOnly && colour.IsOk()) {
+            gridSource->setCellBackground(colour, row->second, column->second);
+            gridSource->setCellTextColour(contrast(colour), row->second, column->second);
+        }
+    }
+
+    if (gridSource != nullptr) {
+        if (isPaused()) {
+            applyThemeColours();
+            applyStatusColours();
+        }
+        if (remeasure) {
+            gridSource->recalcRowHeights();
+            gridSource->autoSizeColumns();
+        }
+        // The end of the update recomputes the scroll bars and repaints once.
+        gridSource->notifyChanged();
+        gridSource->endUpdate();
+    }
+    updateStatusIcons(false);
+
+    if (!newAlarmCells.empty()) raiseAlarms(newAlarmCells);
 }
 
-void MainWindow::applyStatusColours() {}
+wxString MainWindow::resultCellText(const ScanResult& result) const {
+    const wxString suffix =
+        result.details.empty() ? wxString() : " [" + wxString::FromUTF8(result.details) + "]";
+    switch (result.status) {
+        case ProbeStatus::Available:
+            if (result.latencyMs < 0) return tr("probe.available") + suffix;
+            return qv::translateFormatWx("probe.available_with_latency", result.latencyMs) + suffix;
+        case ProbeStatus::Timeout:
+            return tr("probe.timeout") + suffix;
+        case ProbeStatus::Refused:
+            return tr("probe.refused") + suffix;
+        default:
+            return tr("probe.error") + suffix;
+    }
+}
 
-void MainWindow::raiseAlarms(const std::vector<CellKey>&) {}
+wxColour MainWindow::evaluateAlarm(const std::string& hostname, const std::string& svcName,
+                                   const ScanResult& result, std::int64_t now, std::int32_t period,
+                                   std::int32_t alarmMode, bool update, std::vector<CellKey>& newAlarmCells) {
+    const CellKey key(hostname, svcName);
+    if (result.status != ProbeStatus::Timeout) {
+        if (update) {
+            firstTimeoutAt.erase(key);
+            alarmedCells.erase(key);
+        }
+        switch (result.status) {
+            case ProbeStatus::Available: return kColourUp;
+            case ProbeStatus::Refused:
+            case ProbeStatus::Error: return kColourDown;
+            default: return wxColour();
+        }
+    }
+    if (!update) return kColourWarning;
+
+    const auto first = firstTimeoutAt.emplace(key, now).first;
+    bool alarm = false;
+    switch (alarmMode) {
+        case 0:
+            alarm = true;
+            break;
+        case 1:
+            alarm = alarmedCells.insert(key).second;
+            break;
+        case 2:
+            alarm = (now - first->second) / std::max<std::int64_t>(1, period) > 2;
+            break;
+        default:
+            break;
+    }
+    if (!alarm) return kColourWarning;
+    newAlarmCells.push_back(key);
+    return kColourAlarm;
+}
+
+void MainWindow::applyStatusColours() {
+    if (!database || gridSource == nullptr) return;
+    const std::vector<Target>& targets = TargetStore::instance().targets();
+    const std::int64_t now = desktop->nowSeconds();
+    const std::int32_t period = std::max(1, config->getScanPeriod());
+    const std::int32_t globalMode = config->getAlarmMode();
+    const bool themeColoursOnly = config->getThemeColorsOnly();
+    const std::uint32_t columns = gridSource->getColumnCount();
+    std::vector<std::string> titles;
+    for (std::uint32_t column = firstServiceColumn(); column < columns; ++column) {
+        titles.push_back(gridSource->getColumnTitle(column).utf8_string());
+    }
+    std::vector<CellKey> unused;
+
+    gridSource->beginUpdate();
+    for (std::uint32_t row = 0; row < rowTargets.size() && row < gridSource->getRowCount(); ++row) {
+        const std::int32_t index = rowTargets[row];
+        if (index < 0 || static_cast<std::size_t>(index) >= targets.size()) continue;
+        const Target& target = targets[static_cast<std::size_t>(index)];
+        if (!target.enabled) continue;
+        const std::int32_t mode = alarmModeFor(target, globalMode);
+        for (std::size_t offset = 0; offset < titles.size(); ++offset) {
+            const std::string& title = titles[offset];
+            if (!holdsService(target, title)) continue;
+            const auto found = latestResults.find(CellKey(target.hostname, title));
+            if (found == latestResults.end()) continue;
+            const wxColour colour =
+                evaluateAlarm(target.hostname, title, found->second, now, period, mode, false, unused);
+            if (themeColoursOnly || !colour.IsOk()) continue;
+            const auto column = static_cast<std::uint32_t>(firstServiceColumn() + offset);
+            const wxColour background = dimWhenPaused(colour);
+            wxRow& cells = gridSource->getRow(row);
+            cells.setItemBackground(background, column);
+            cells.setItemTextColour(contrast(background), column);
+        }
+    }
+    gridSource->notifyChanged();
+    paintUptimeColumn();
+    gridSource->endUpdate();
+}
+
+void MainWindow::raiseAlarms(const std::vector<CellKey>& newAlarmCells) {
+    if (newAlarmCells.empty()) return;
+    const std::filesystem::path sound = getResourcePath("houston.wav");
+    std::error_code error;
+    if (std::filesystem::is_regular_file(sound, error)) {
+        desktop->playSound(sound);
+    } else {
+        desktop->ringBell();
+    }
+
+    if (!config->getOsNotifications()) return;
+    const wxString title = tr("notification.outage_title");
+    const wxString message =
+        newAlarmCells.size() == 1
+            ? qv::translateFormatWx("notification.outage_one", newAlarmCells.front().first,
+                                    newAlarmCells.front().second)
+            : qv::translateFormatWx("notification.outage_many", static_cast<std::int32_t>(newAlarmCells.size()));
+    notification = std::make_unique<wxNotificationMessage>(title, message, this, wxICON_INFORMATION);
+    wxIcon icon;
+    icon.CopyFromBitmap(getAppBitmap(32));
+    if (icon.IsOk()) notification->SetIcon(icon);
+    // A desktop without a notification service takes nothing; the sound and
+    // the cells have marked the outage already.
+    desktop->showNotification(*notification, title, message);
+}
 
 // --- Target commands --------------------------------------------------------
 
+std::int32_t MainWindow::selectedTargetIndex() const {
+    return grid != nullptr ? targetIndexForRow(grid->getSelectedRow()) : -1;
+}
+
+void MainWindow::reportFailedWrite(const std::string& hostname) {
+    // The store and the grid show the change, but the database does not hold
+    // it: without a word the user would lose it at the next start.
+    showMessage(qv::translateFormatWx("main.save_failed", hostname), tr("dialog.error"), kErrorStyle, nullptr);
+}
+
 void MainWindow::onExit(wxCommandEvent&) { Close(false); }
 
-void MainWindow::onClose(wxCloseEvent& event) { event.Skip(); }
+void MainWindow::onClose(wxCloseEvent& event) {
+    if (event.CanVeto() &&
+        showMessage(tr("main.confirm_exit"), tr("dialog.confirm"), kQuestionStyle, nullptr) != wxYES) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}
 
-void MainWindow::onAddHost(wxCommandEvent&) {}
+void MainWindow::onAddHost(wxCommandEvent&) {
+    AddTargetWindow dialog(this, themes, desktop);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const Target& target = dialog.editedTarget();
+    const bool written = TargetStore::instance().addTarget(target);
+    refreshGrid(true);
+    if (!written) reportFailedWrite(target.hostname);
+}
 
-void MainWindow::onEditHost(wxCommandEvent&) {}
+void MainWindow::onEditHost(wxCommandEvent&) {
+    const std::int32_t index = selectedTargetIndex();
+    if (index < 0) return;
+    AddTargetWindow dialog(this, themes, TargetStore::instance().targetAt(static_cast<std::size_t>(index)), desktop);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const Target& target = dialog.editedTarget();
+    const bool written = TargetStore::instance().updateTarget(target);
+    refreshGrid(true);
+    if (!written) reportFailedWrite(target.hostname);
+}
 
-void MainWindow::onDeleteHost(wxCommandEvent&) {}
+void MainWindow::onDeleteHost(wxCommandEvent&) {
+    const std::int32_t index = selectedTargetIndex();
+    if (index < 0) return;
+    TargetStore& store = TargetStore::instance();
+    const std::string hostname = store.targetAt(static_cast<std::size_t>(index)).hostname;
+    if (showMessage(qv::translateFormatWx("main.confirm_delete_target", hostname), tr("dialog.confirm"),
+                    kQuestionStyle, nullptr) != wxYES) {
+        return;
+    }
+    // The target's scan history stays in the database.
+    const bool written = store.removeTarget(static_cast<std::size_t>(index));
+    refreshGrid(true);
+    if (!written) reportFailedWrite(hostname);
+}
 
-void MainWindow::onToggleMonitoring(wxCommandEvent&) {}
+void MainWindow::onToggleMonitoring(wxCommandEvent&) {
+    const std::int32_t index = selectedTargetIndex();
+    if (index < 0) return;
+    Target target = TargetStore::instance().targetAt(static_cast<std::size_t>(index));
+    target.enabled = !target.enabled;
+    const bool written = TargetStore::instance().updateTarget(target);
 
-void MainWindow::onViewStatistics(wxCommandEvent&) {}
+    // The row keeps its place and its service cells; only the host cell and
+    // the colours change.
+    wxString hostText = wxString::FromUTF8(target.hostname);
+    if (!target.enabled) hostText << " " << tr("target.monitoring_disabled");
+    gridSource->setCellText(hostText, static_cast<std::uint32_t>(grid->getSelectedRow()), 0);
+
+    latestResults.clear();
+    if (database) {
+        for (const ScanResult& result : database->loadLatestScanResults()) {
+            latestResults[CellKey(result.hostname, result.svcName)] = result;
+        }
+    }
+    applyThemeColours();
+    applyStatusColours();
+    reloadUptime(true);
+    applyFonts();
+    grid->Refresh();
+    updateStatusIcons(false);
+    if (!written) reportFailedWrite(target.hostname);
+}
+
+void MainWindow::onViewStatistics(wxCommandEvent&) {
+    const std::int32_t index = selectedTargetIndex();
+    if (index < 0) return;
+    // Left to itself: it copies the target, belongs to the window tree and
+    // destroys itself when closed.
+    auto* statistics = new HostStatisticsWindow(
+        this, TargetStore::instance().targetAt(static_cast<std::size_t>(index)), database, themes, desktop);
+    statistics->Show();
+    statistics->Raise();
+}
 
 // --- Configuration export and import ----------------------------------------
 
 namespace {
 
 const char* const kConfigWildcard = "JSON files (*.json)|*.json";
-constexpr long kQuestionStyle = wxYES_NO | wxICON_QUESTION | wxCENTRE;
-constexpr long kErrorStyle = wxOK | wxICON_ERROR | wxCENTRE;
-constexpr long kInformationStyle = wxOK | wxICON_INFORMATION | wxCENTRE;
 
 // Texts from a file (names inside messages) are cut to this many characters
 // when shown: laying out a message box of a huge text would hold the GUI

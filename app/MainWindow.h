@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <wx/datetime.h>
 #include <wx/event.h>
 #include <wx/frame.h>
+#include <wx/hashmap.h>
 #include <wx/timer.h>
 
 #include "app/MainWindowSeams.h"
@@ -28,6 +30,7 @@ class wxBoxSizer;
 class wxCellView;
 class wxCellViewDefaultDataSource;
 class wxGradientButton;
+class wxMenu;
 class wxNotificationMessage;
 class wxStaticText;
 class wxStatusBar;
@@ -96,6 +99,11 @@ public:
     // The target index of a grid row; -1 for a group header, a negative row
     // or a row beyond the map.
     std::int32_t targetIndexForRow(std::int32_t row) const;
+    // The grid's context menu for the current selection (the caller shows and
+    // then deletes it).
+    std::unique_ptr<wxMenu> createGridContextMenu() const;
+    // 3 with the uptime column, else 2.
+    std::uint32_t firstServiceColumn() const;
 
     // Scan results and alarms.
     void applyScanResults(const std::vector<ScanResult>& results);
@@ -147,6 +155,11 @@ private:
     void onDeleteHost(wxCommandEvent& event);
     void onToggleMonitoring(wxCommandEvent& event);
     void onViewStatistics(wxCommandEvent& event);
+    // The target index of the selected grid row; -1 without one.
+    std::int32_t selectedTargetIndex() const;
+    // Tells the user that a changed target could not be written to the
+    // database.
+    void reportFailedWrite(const std::string& hostname);
 
     // Configuration export and import.
     void onSaveConfig(wxCommandEvent& event);
@@ -188,6 +201,13 @@ private:
     std::set<CellKey> alarmedCells;
     bool uptimeColumnShown = false;
     std::vector<std::int32_t> rowTargets;  // grid row to target index; -1 for a group header
+    // What each row of the grid was made for, by its key (keys survive sorts
+    // and copies; texts do not tell a group from a host of the same name).
+    struct RowOrigin {
+        std::int32_t target = -1;  // -1 for a group header
+        std::string group;         // a header's group name; empty = ungrouped
+    };
+    std::unordered_map<wxString, RowOrigin, wxStringHash, wxStringEqual> rowOrigins;
     std::int32_t sortColumn = -1;
     std::int32_t sortOrder = 0;  // 0 none, 1 ascending, 2 descending
     std::map<CellKey, ScanResult> latestResults;

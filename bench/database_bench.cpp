@@ -7,7 +7,9 @@
 //   statistics window's loadServiceStats over each of its windows, on a
 //   history of 20 million rows (100 hosts x 10 services, every 30 s, a week),
 //   against the same questions answered by scanning the history;
-// - the start-up cost of open, initialize and seed on the 10-million-row file.
+// - the start-up cost of open, initialize and seed on the 10-million-row file;
+// - loadTargets at start-up with 1000 targets of 5 services each, against the
+//   same file without the index on target_services(hostname).
 // The two big files come from the shared history fixture (bench/support).
 // bench-libs: qv_core
 #include <sqlite3.h>
@@ -334,9 +336,43 @@ void benchReads(const fs::path& path, std::int64_t ticks) {
     sqlite3_close(raw);
 }
 
+void benchLoadTargets() {
+    constexpr int kTargets = 1000;
+    constexpr int kServicesEach = 5;
+    const fs::path path = cacheFolder() / "targets-1000.db";
+    removeDatabase(path);
+    DatabaseManager database;
+    if (!database.open(path.string()) || !database.initialize()) std::exit(1);
+    for (int t = 0; t < kTargets; ++t) {
+        Target target;
+        target.hostname = "host-" + std::to_string(t) + ".example";
+        target.ipAddress = "10.0." + std::to_string(t / 256) + "." + std::to_string(t % 256);
+        for (int s = 0; s < kServicesEach; ++s)
+            target.addService(Service("Service " + std::to_string(s), Protocol::TCP, 1000 + s, false));
+        if (!database.saveTarget(target)) std::exit(1);
+    }
+    const auto load = [&] {
+        if (database.loadTargets().size() != static_cast<std::size_t>(kTargets)) std::exit(1);
+    };
+    load();  // warm the page cache
+    const double indexed = bestOf5(load);
+
+    // The same file as one written before the index existed.
+    sqlite3* raw = nullptr;
+    if (sqlite3_open(path.c_str(), &raw) != SQLITE_OK) std::exit(1);
+    execOrDie(raw, "DROP INDEX idx_target_services_hostname;");
+    sqlite3_close(raw);
+    load();
+    const double unindexed = bestOf5(load);
+    std::printf("loadTargets, %d targets of %d services each (start-up):\n", kTargets, kServicesEach);
+    std::printf("  %7.1f ms;  peer, the same file without the index on target_services(hostname) %7.1f ms\n",
+                indexed, unindexed);
+    removeDatabase(path);
+}
+
 }  // namespace
 
-// With no argument every part runs; "saves", "startup" or "reads" picks parts.
+// With no argument every part runs; "saves", "startup", "targets" or "reads" picks parts.
 int main(int argc, char** argv) {
     const auto wanted = [argc, argv](const char* part) {
         if (argc < 2) return true;
@@ -345,8 +381,9 @@ int main(int argc, char** argv) {
         return false;
     };
     std::printf("cache folder %s\n", cacheFolder().c_str());
-    const fs::path history10m = historyFile("history-10m", kTicks10M);
-    const fs::path history20m = historyFile("history-20m", kTicks20M);
+    // The big files are built (once) only when a part that reads them runs.
+    const auto history10m = [] { return historyFile("history-10m", kTicks10M); };
+    const auto history20m = [] { return historyFile("history-20m", kTicks20M); };
 
     if (wanted("saves")) {
         const fs::path empty = cacheFolder() / "empty.db";
@@ -355,11 +392,12 @@ int main(int argc, char** argv) {
         removeDatabase(empty);
     }
     if (wanted("saves")) {
-        const fs::path copy = workingCopy(history10m, "saves-10m");
+        const fs::path copy = workingCopy(history10m(), "saves-10m");
         benchSaves("10-million-row file", copy, kHistoryStart + kTicks10M * kPeriodSeconds);
         removeDatabase(copy);
     }
-    if (wanted("startup")) benchStartUp(history10m);
-    if (wanted("reads")) benchReads(history20m, kTicks20M);
+    if (wanted("startup")) benchStartUp(history10m());
+    if (wanted("targets")) benchLoadTargets();
+    if (wanted("reads")) benchReads(history20m(), kTicks20M);
     return 0;
 }

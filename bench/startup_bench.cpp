@@ -1,4 +1,4 @@
-// bench-libs: qv_core qv_test_gui_support qv_wx_gui X11 Xdamage
+// bench-libs: qv_core qv_test_gui_support qv_wx_gui X11 Xdamage Xtst
 //
 // The program's start and end as a user sees them, each next to a bare wx
 // program that opens an empty 800 x 600 frame (this benchmark itself, run
@@ -8,8 +8,9 @@
 //   targets x 10 services and a 10 080 000-row history in the database;
 //   goal: under 1 s;
 // - shutdown with 16 probes in flight to silent loopback hosts (their SYNs
-//   dropped): from the close request to the end of the process, which may
-//   take the rest of the probes' 5000 ms timeout and never more.
+//   dropped): from the close request (its question answered at once) to
+//   the end of the process, which may take the rest of the probes' 5000 ms
+//   timeout and never more.
 //
 // The programs run in a network namespace of their own: nothing they probe
 // or resolve leaves it, and their single-instance name meets no other.
@@ -83,6 +84,7 @@ constexpr int kSilentHosts = 16;
 constexpr int kProbeTimeoutMs = 5000;
 const std::string kMainTitle = "Quorvantile";
 const std::string kBareTitle = "Bare frame";
+const std::string kConfirmCaption = "Confirm";
 
 double msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -231,7 +233,16 @@ public:
         if (beforeClose) beforeClose(process);
         qv::test::XDesktop desktop;
         const auto closeAt = Clock::now();
-        desktop.requestClose(paint->window);
+        // Our program asks whether to exit first; the time includes the
+        // question and its answer, Yes by the keyboard.
+        if (title == kMainTitle) {
+            if (!desktop.closeAnsweringYes(process.pid(), paint->window, kConfirmCaption, 60s)) {
+                std::printf("  %s asked nothing when its window was closed, or kept asking\n", program.c_str());
+                return run;
+            }
+        } else {
+            desktop.requestClose(paint->window);
+        }
         if (!process.waitForExit(60s)) {
             std::printf("  %s did not end after its window was closed\n", program.c_str());
             return run;

@@ -41,6 +41,10 @@ CREATE TABLE IF NOT EXISTS target_services (
     FOREIGN KEY (hostname) REFERENCES targets(hostname) ON DELETE CASCADE
 );
 
+-- Loading the targets reads each one's services by hostname; without this
+-- every read walks the whole table.
+CREATE INDEX IF NOT EXISTS idx_target_services_hostname ON target_services (hostname);
+
 CREATE TABLE IF NOT EXISTS services (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     svc_name TEXT NOT NULL DEFAULT '',

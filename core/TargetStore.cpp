@@ -47,10 +47,10 @@ void TargetStore::removeService(std::size_t index) {
     serviceList.erase(serviceList.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void TargetStore::addTarget(const Target& target) {
+bool TargetStore::addTarget(const Target& target) {
     std::lock_guard<std::mutex> lock(mutex);
     targetList.push_back(target);
-    if (database) database->saveTarget(target);
+    return !database || database->saveTarget(target);
 }
 
 int TargetStore::indexOfTarget(const std::string& hostname) const {
@@ -61,20 +61,21 @@ int TargetStore::indexOfTarget(const std::string& hostname) const {
 
 const Target& TargetStore::targetAt(std::size_t index) const { return targetList.at(index); }
 
-void TargetStore::removeTarget(std::size_t index) {
+bool TargetStore::removeTarget(std::size_t index) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (index >= targetList.size()) return;
-    if (database) database->removeTarget(targetList[index].hostname);
+    if (index >= targetList.size()) return true;
+    const bool written = !database || database->removeTarget(targetList[index].hostname);
     targetList.erase(targetList.begin() + static_cast<std::ptrdiff_t>(index));
+    return written;
 }
 
-void TargetStore::updateTarget(const Target& target) {
+bool TargetStore::updateTarget(const Target& target) {
     std::lock_guard<std::mutex> lock(mutex);
     const auto it = std::find_if(targetList.begin(), targetList.end(),
                                  [&](const Target& held) { return held.hostname == target.hostname; });
     if (it != targetList.end()) *it = target;
     // Under its own name: the database replaces that row, or creates it.
-    if (database) database->updateTarget(target.hostname, target);
+    return !database || database->updateTarget(target.hostname, target);
 }
 
 bool TargetStore::replaceAll(std::shared_ptr<DatabaseManager> database, const std::vector<Service>& services,

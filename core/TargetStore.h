@@ -12,8 +12,9 @@
 class DatabaseManager;
 
 // The process-wide, in-memory service catalogue and list of targets. While a
-// database is set, every change is written through to it at once; what the
-// database answers is not looked at, so the change in memory always stands.
+// database is set, every change is written through to it at once. The change
+// in memory always stands; the target operations tell whether the database
+// took it, so that the caller can say that it will not outlive the program.
 //
 // Threads: only the GUI thread changes the store, and it alone reads the
 // vectors in place (services, targets, targetAt, the index searches) without
@@ -51,18 +52,21 @@ public:
     void removeService(std::size_t index);
 
     // Appends a copy, also when a target of that host name is held (the
-    // database keeps one row per name).
-    void addTarget(const Target& target);
+    // database keeps one row per name). False when a database is set and
+    // did not store the target.
+    bool addTarget(const Target& target);
     // Index of the first target whose host name is byte-equal, or -1.
     int indexOfTarget(const std::string& hostname) const;
     // Throws std::out_of_range for a bad index.
     const Target& targetAt(std::size_t index) const;
     // Removes the target at index (its scan history stays in the database); a
-    // bad index changes nothing.
-    void removeTarget(std::size_t index);
+    // bad index changes nothing. False when a database is set and did not
+    // remove the target's row.
+    bool removeTarget(std::size_t index);
     // Replaces the first target of the same host name, if any, and writes the
-    // target's row to the database in any case.
-    void updateTarget(const Target& target);
+    // target's row to the database in any case. False when a database is set
+    // and did not store the row.
+    bool updateTarget(const Target& target);
 
     // Replaces the catalogue and the targets with the given ones (a service
     // equal to an earlier one is left out, as by addService; the targets are

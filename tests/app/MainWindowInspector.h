@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -16,6 +18,7 @@ class wxCellViewDefaultDataSource;
 class wxGradientButton;
 class wxStaticText;
 class wxTaskBarIcon;
+class wxNotificationMessage;
 
 struct MainWindowInspector {
     static ScanScheduler& scheduler(MainWindow& window) { return *window.scheduler; }
@@ -54,4 +57,15 @@ struct MainWindowInspector {
         wxCommandEvent event(wxEVT_MENU, 1019);
         window.onTrayExit(event);
     }
+    // The grid, scan results and alarms.
+    static bool uptimeColumnShown(const MainWindow& window) { return window.uptimeColumnShown; }
+    static std::map<std::string, double>& uptimeByHost(MainWindow& window) { return window.uptimeByHost; }
+    static std::int64_t lastUptimeReload(const MainWindow& window) { return window.lastUptimeReload; }
+    static std::int32_t sortColumn(const MainWindow& window) { return window.sortColumn; }
+    static std::int32_t sortOrder(const MainWindow& window) { return window.sortOrder; }
+    static std::map<MainWindow::CellKey, std::int64_t>& firstTimeoutAt(MainWindow& window) {
+        return window.firstTimeoutAt;
+    }
+    static std::set<MainWindow::CellKey>& alarmedCells(MainWindow& window) { return window.alarmedCells; }
+    static wxNotificationMessage* notification(MainWindow& window) { return window.notification.get(); }
 };

@@ -4,7 +4,7 @@
 // start-up benchmark: a private home for it, a network namespace of its own
 // (its single-instance name then meets no other program's), its start and
 // end, and its windows as the X server sees them. Header-only; the includer
-// links Xlib.
+// links Xlib and XTest.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -17,6 +17,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -296,6 +298,48 @@ public:
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display_, window, False, NoEventMask, &event);
         XFlush(display_);
+    }
+
+    // Presses and releases Return with the pointer over the middle of the
+    // window, as a person's keyboard does: without a window manager the
+    // window under the pointer gets the keys.
+    void pressReturnOver(::Window window) {
+        const IgnoreErrors ignore(display_);
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display_, window, &attributes) == 0) return;
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), attributes.width / 2,
+                              attributes.height / 2, &x, &y, &child);
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        const KeyCode key = XKeysymToKeycode(display_, XK_Return);
+        XTestFakeKeyEvent(display_, key, True, CurrentTime);
+        XTestFakeKeyEvent(display_, key, False, CurrentTime);
+        XFlush(display_);
+    }
+
+    // Closes the program's window as a close box does and answers the
+    // question that follows with Return, its Yes. The press is repeated while
+    // the question stays up (one may come before the box takes the keyboard).
+    // False when no question titled caption came.
+    bool closeAnsweringYes(pid_t pid, ::Window window, const std::string& caption,
+                           std::chrono::milliseconds timeout) {
+        requestClose(window);
+        const std::optional<TopWindow> question = waitForWindow(pid, caption, timeout);
+        if (!question) return false;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            bool shown = false;
+            for (const TopWindow& w : shownWindowsOf(pid)) shown |= w.id == question->id;
+            if (!shown) return true;
+            pressReturnOver(question->id);
+            for (int i = 0; i < 100 && shown; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                shown = false;
+                for (const TopWindow& w : shownWindowsOf(pid)) shown |= w.id == question->id;
+            }
+        }
+        return false;
     }
 
 private:

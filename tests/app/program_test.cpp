@@ -36,6 +36,7 @@ constexpr auto kExitTimeout = 60s;
 // The English texts of the shipped language file.
 const std::string kMainTitle = "Quorvantile";
 const std::string kWarningCaption = "Warning";
+const std::string kConfirmCaption = "Confirm";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -84,10 +85,11 @@ protected:
         return desktop.waitForWindow(program.pid(), title, kStartTimeout);
     }
 
-    // Closes the program's main window as a close box does and waits for
-    // the orderly end.
+    // Closes the program's main window as a close box does, answers Yes to
+    // its question and waits for the orderly end.
     void closeAndWait(RunningProgram& program, const XDesktop::TopWindow& window) {
-        desktop.requestClose(window.id);
+        ASSERT_TRUE(desktop.closeAnsweringYes(program.pid(), window.id, kConfirmCaption, kExitTimeout))
+            << "no close question, or it was not answered";
         ASSERT_TRUE(program.waitForExit(kExitTimeout)) << "still running after its window was closed";
         EXPECT_TRUE(program.exitedNormally());
         EXPECT_EQ(program.exitCode(), 0);
@@ -306,8 +308,8 @@ TEST_F(ProgramTest, ClosingWithProbesInFlightTakesTheWindowAwayAtOnce) {
     }
     ASSERT_EQ(connectsInFlight(program.pid()), 4) << "the probes are not waiting on the silent hosts";
 
+    ASSERT_TRUE(desktop.closeAnsweringYes(program.pid(), window->id, kConfirmCaption, kExitTimeout));
     const auto closedAt = std::chrono::steady_clock::now();
-    desktop.requestClose(window->id);
     // The window leaves the screen while the engine still waits on its probes.
     bool gone = false;
     while (!gone && program.running() && std::chrono::steady_clock::now() - closedAt < 3s) {

@@ -15,7 +15,9 @@
 using qv::test::LogCapture;
 using qv::test::OldHistoryRow;
 using qv::test::SqliteConnection;
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
@@ -36,6 +38,12 @@ void startUp(DatabaseManager& database, const std::filesystem::path& path) {
 std::string serviceText(const Service& service) {
     return service.name + "|" + service.protocolName() + "|" + std::to_string(service.port) + "|" +
            (service.isDefault ? "1" : "0") + "|" + std::to_string(service.httpExpectedStatus);
+}
+
+// How SQLite reads one target's services when the targets are loaded.
+std::vector<std::string> targetServicesPlan(SqliteConnection& db) {
+    return db.rows("EXPLAIN QUERY PLAN SELECT svc_name, protocol, port FROM target_services "
+                   "WHERE hostname = 'a';");
 }
 
 std::vector<std::string> dumpSchema(SqliteConnection& db) {
@@ -87,6 +95,8 @@ TEST(DatabaseSchema, NewFileGetsSixTablesTheIndexesAndTheMigratedColumns) {
     EXPECT_EQ(indexColumns("idx_scan_results_unavailable"), "hostname,scanned_at,status");
     EXPECT_THAT(db.text("SELECT sql FROM sqlite_master WHERE name = 'idx_scan_results_unavailable';"),
                 ::testing::EndsWith("WHERE status <> 0"));
+    EXPECT_EQ(indexColumns("idx_target_services_hostname"), "hostname");
+    EXPECT_THAT(targetServicesPlan(db), Contains(HasSubstr("USING INDEX idx_target_services_hostname")));
 
     EXPECT_THAT(db.rows("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('targets');"),
                 ElementsAre("hostname|TEXT|0|NULL|1", "ip_address|TEXT|1|''|0", "description|TEXT|1|''|0",
@@ -166,6 +176,10 @@ TEST(DatabaseSchema, SeedingLeavesAStoredServiceOfTheSamePairAsItIs) {
 TEST(DatabaseSchema, OldFileIsMigratedAndBackfilledWithExactFigures) {
     const auto path = newDatabasePath();
     qv::test::writeOldFormatDatabase(path, oldHistory());
+    {
+        SqliteConnection before(path);
+        EXPECT_THAT(targetServicesPlan(before), Contains(HasSubstr("SCAN target_services")));
+    }
 
     DatabaseManager database;
     logs().clear();
@@ -180,6 +194,7 @@ TEST(DatabaseSchema, OldFileIsMigratedAndBackfilledWithExactFigures) {
                         "FROM targets;"),
                 ElementsAre("old.example|10.0.0.1|kept|1|0|-1|"));
     EXPECT_THAT(db.rows("SELECT svc_name, http_expected_status FROM target_services;"), ElementsAre("Web|200"));
+    EXPECT_THAT(targetServicesPlan(db), Contains(HasSubstr("USING INDEX idx_target_services_hostname")));
     EXPECT_THAT(db.rows("SELECT svc_name, http_expected_status FROM services WHERE port = 8080;"),
                 ElementsAre("Web|200"));
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM scan_results WHERE details = '';"), 8);

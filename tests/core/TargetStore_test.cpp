@@ -11,6 +11,7 @@
 #include "core/DatabaseManager.h"
 #include "core/ScanResult.h"
 #include "core/TargetStore.h"
+#include "tests/support/SqliteConnection.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
 
@@ -197,6 +198,36 @@ TEST_F(TargetStoreOnDatabase, AddUpdateAndRemoveTargetsWriteThrough) {
     EXPECT_EQ(storedTargets().size(), 1u);
 }
 
+TEST_F(TargetStoreOnDatabase, TargetChangesTellWhetherTheDatabaseTookThem) {
+    store.setDatabase(database);
+    {
+        qv::test::SqliteConnection second(path);
+        second.exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON targets WHEN new.hostname = 'refused' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                    "CREATE TRIGGER refuse_delete BEFORE DELETE ON targets WHEN old.hostname = 'kept' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    }
+    EXPECT_TRUE(store.addTarget(makeTarget("kept", 1)));
+    EXPECT_FALSE(store.addTarget(makeTarget("refused", 1)));
+    EXPECT_TRUE(store.updateTarget(makeTarget("kept", 2)));
+    EXPECT_FALSE(store.updateTarget(makeTarget("refused", 2)));
+    // The store shows every change all the same.
+    EXPECT_EQ(hostnames(store.targets()), (std::vector<std::string>{"kept", "refused"}));
+    EXPECT_EQ(store.targetAt(1).services.size(), 2u);
+    EXPECT_EQ(hostnames(storedTargets()), (std::vector<std::string>{"kept"}));
+
+    EXPECT_TRUE(store.removeTarget(1));  // no row to remove is no failure
+    EXPECT_FALSE(store.removeTarget(0));
+    EXPECT_TRUE(store.targets().empty());
+    EXPECT_EQ(hostnames(storedTargets()), (std::vector<std::string>{"kept"}));
+    EXPECT_TRUE(store.removeTarget(0));  // beyond the end: nothing to write
+
+    database->close();
+    EXPECT_FALSE(store.addTarget(makeTarget("after.close", 1)));
+    EXPECT_FALSE(store.updateTarget(makeTarget("after.close", 2)));
+    EXPECT_FALSE(store.removeTarget(0));
+}
+
 TEST_F(TargetStoreOnDatabase, UpdateOfAnUnknownHostOnlyWritesTheRow) {
     store.setDatabase(database);
     store.addTarget(makeTarget("known", 1));
@@ -330,7 +361,8 @@ TEST(TargetStore, WithoutDatabaseKeepsEverythingInMemory) {
     TargetStore store;
     store.addService(Service("A", Protocol::TCP, 1, true));
     store.addService(Service("B", Protocol::TCP, 2, false));
-    store.addTarget(makeTarget("Host.Example", 1));
+    EXPECT_TRUE(store.addTarget(makeTarget("Host.Example", 1)));
+    EXPECT_TRUE(store.updateTarget(makeTarget("Host.Example", 2)));
     store.removeService(0);  // built-in
     store.removeService(1);
     EXPECT_EQ(serviceNames(store.services()), (std::vector<std::string>{"A"}));
@@ -339,6 +371,8 @@ TEST(TargetStore, WithoutDatabaseKeepsEverythingInMemory) {
     EXPECT_EQ(store.indexOfTarget(""), -1);
     EXPECT_THROW(store.targetAt(1), std::out_of_range);
     EXPECT_EQ(store.snapshotTargets().size(), 1u);
+    EXPECT_TRUE(store.removeTarget(0));
+    EXPECT_TRUE(store.targets().empty());
 }
 
 TEST(TargetStore, InstanceIsOneStore) {

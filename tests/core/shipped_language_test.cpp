@@ -95,6 +95,7 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"main.paused_banner", {kText}},  // time of the last pass ("%X")
         {"main.paused_banner_no_data", {}},
         {"main.paused_resume", {}},
+        {"main.save_failed", {kText}},  // host name
         {"main.status_idle", {}},
         {"main.status_last_scan", {kText}},  // time of the last pass
         {"main.status_paused_age_min", {kText, kInt}},  // time of the last pass, whole minutes
@@ -170,6 +171,7 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"target.add_from_catalogue", {}},
         {"target.alarm_mode", {}},
         {"target.description_hint", {}},
+        {"target.duplicate_hostname", {kText}},  // host name
         {"target.enabled", {}},
         {"target.group", {}},
         {"target.group_hint", {}},

@@ -8,16 +8,16 @@
 namespace qv::test {
 
 ClosedTcpPort::ClosedTcpPort() {
-    socket_ = platform::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    reservedSocket = platform::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof local;
-    if (::bind(socket_.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    if (::bind(reservedSocket.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::getsockname(reservedSocket.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         throw std::runtime_error("cannot reserve a TCP port");
     }
-    port_ = ntohs(local.sin_port);
+    reservedPort = ntohs(local.sin_port);
 }
 
 }  // namespace qv::test

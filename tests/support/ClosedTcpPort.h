@@ -13,11 +13,11 @@ class ClosedTcpPort {
 public:
     ClosedTcpPort();
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return reservedPort; }
 
 private:
-    platform::UniqueFd socket_;
-    std::uint16_t port_ = 0;
+    platform::UniqueFd reservedSocket;
+    std::uint16_t reservedPort = 0;
 };
 
 }  // namespace qv::test

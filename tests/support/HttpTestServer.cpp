@@ -22,23 +22,23 @@ bool waitOn(int fd, short events, const StopSignal& stop) {
 
 class PlainChannel : public ReplyChannel {
 public:
-    PlainChannel(int fd, const StopSignal& stop) : fd_(fd), stop_(stop) {
+    PlainChannel(int fd, const StopSignal& stop) : socketFd(fd), stopSignal(stop) {
         char buffer[4096];
-        while (request_.find("\r\n\r\n") == std::string::npos && request_.size() < kMaxRequest) {
-            if (!waitOn(fd_, POLLIN, stop_)) return;
-            const ssize_t received = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        while (requestText.find("\r\n\r\n") == std::string::npos && requestText.size() < kMaxRequest) {
+            if (!waitOn(socketFd, POLLIN, stopSignal)) return;
+            const ssize_t received = ::recv(socketFd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (received < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (received <= 0) return;
-            request_.append(buffer, static_cast<std::size_t>(received));
+            requestText.append(buffer, static_cast<std::size_t>(received));
         }
     }
 
-    const std::string& request() const override { return request_; }
+    const std::string& request() const override { return requestText; }
 
     bool send(std::string_view bytes) override {
         while (!bytes.empty()) {
-            if (!waitOn(fd_, POLLOUT, stop_)) return false;
-            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (!waitOn(socketFd, POLLOUT, stopSignal)) return false;
+            const ssize_t sent = ::send(socketFd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (sent < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (sent <= 0) return false;
             bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -46,49 +46,49 @@ public:
         return true;
     }
 
-    bool pause(std::chrono::milliseconds duration) override { return !stop_.waitFor(duration); }
+    bool pause(std::chrono::milliseconds duration) override { return !stopSignal.waitFor(duration); }
 
     void holdOpen() override {
         char buffer[4096];
-        while (waitOn(fd_, POLLIN, stop_)) {
-            const ssize_t received = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        while (waitOn(socketFd, POLLIN, stopSignal)) {
+            const ssize_t received = ::recv(socketFd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (received == 0 || (received < 0 && errno != EAGAIN && errno != EINTR)) return;
         }
     }
 
 private:
-    int fd_;
-    const StopSignal& stop_;
-    std::string request_;
+    int socketFd;
+    const StopSignal& stopSignal;
+    std::string requestText;
 };
 
 }  // namespace
 
 HttpTestServer::HttpTestServer(ReplyScript script, const std::string& address)
-    : script_(std::move(script)),
-      acceptor_([this](platform::UniqueFd connection, const StopSignal& stop) { serve(std::move(connection), stop); },
-                LoopbackAcceptor::Dispatch::ThreadPerConnection, address) {}
+    : script(std::move(script)),
+      acceptor([this](platform::UniqueFd connection, const StopSignal& stop) { serve(std::move(connection), stop); },
+               LoopbackAcceptor::Dispatch::ThreadPerConnection, address) {}
 
 std::vector<std::string> HttpTestServer::requests() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return requests_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return requestLog;
 }
 
 std::size_t HttpTestServer::finishedConnections() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return finished_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return finishedCount;
 }
 
 void HttpTestServer::serve(platform::UniqueFd connection, const StopSignal& stop) {
     PlainChannel channel(connection.get(), stop);
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        requests_.push_back(channel.request());
+        std::lock_guard<std::mutex> lock(mutex);
+        requestLog.push_back(channel.request());
     }
-    script_(channel);
+    script(channel);
     connection.close();
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++finished_;
+    std::lock_guard<std::mutex> lock(mutex);
+    ++finishedCount;
 }
 
 }  // namespace qv::test

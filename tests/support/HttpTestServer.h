@@ -17,7 +17,7 @@ class HttpTestServer {
 public:
     explicit HttpTestServer(ReplyScript script, const std::string& address = "127.0.0.1");
 
-    std::uint16_t port() const { return acceptor_.port(); }
+    std::uint16_t port() const { return acceptor.port(); }
     std::vector<std::string> requests() const;
     // How many connections have finished their script (the client gone or
     // the script done).
@@ -26,11 +26,11 @@ public:
 private:
     void serve(platform::UniqueFd connection, const StopSignal& stop);
 
-    ReplyScript script_;
-    mutable std::mutex mutex_;
-    std::vector<std::string> requests_;
-    std::size_t finished_ = 0;
-    LoopbackAcceptor acceptor_;  // last: its threads use the members above
+    ReplyScript script;
+    mutable std::mutex mutex;
+    std::vector<std::string> requestLog;
+    std::size_t finishedCount = 0;
+    LoopbackAcceptor acceptor;  // last: its threads use the members above
 };
 
 }  // namespace qv::test

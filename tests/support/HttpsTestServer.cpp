@@ -38,21 +38,22 @@ int runTls(SSL* ssl, int fd, const StopSignal& stop, Operation operation) {
 
 class TlsChannel : public ReplyChannel {
 public:
-    TlsChannel(SSL* ssl, int fd, const StopSignal& stop) : ssl_(ssl), fd_(fd), stop_(stop) {
+    TlsChannel(SSL* ssl, int fd, const StopSignal& stop) : session(ssl), socketFd(fd), stopSignal(stop) {
         char buffer[4096];
-        while (request_.find("\r\n\r\n") == std::string::npos && request_.size() < kMaxRequest) {
-            const int received = runTls(ssl_, fd_, stop_, [&] { return SSL_read(ssl_, buffer, sizeof buffer); });
+        while (requestText.find("\r\n\r\n") == std::string::npos && requestText.size() < kMaxRequest) {
+            const int received =
+                runTls(session, socketFd, stopSignal, [&] { return SSL_read(session, buffer, sizeof buffer); });
             if (received <= 0) return;
-            request_.append(buffer, static_cast<std::size_t>(received));
+            requestText.append(buffer, static_cast<std::size_t>(received));
         }
     }
 
-    const std::string& request() const override { return request_; }
+    const std::string& request() const override { return requestText; }
 
     bool send(std::string_view bytes) override {
         while (!bytes.empty()) {
-            const int sent = runTls(ssl_, fd_, stop_, [&] {
-                return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
+            const int sent = runTls(session, socketFd, stopSignal, [&] {
+                return SSL_write(session, bytes.data(), static_cast<int>(bytes.size()));
             });
             if (sent <= 0) return false;
             bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -60,19 +61,19 @@ public:
         return true;
     }
 
-    bool pause(std::chrono::milliseconds duration) override { return !stop_.waitFor(duration); }
+    bool pause(std::chrono::milliseconds duration) override { return !stopSignal.waitFor(duration); }
 
     void holdOpen() override {
         char buffer[4096];
-        while (runTls(ssl_, fd_, stop_, [&] { return SSL_read(ssl_, buffer, sizeof buffer); }) > 0) {
+        while (runTls(session, socketFd, stopSignal, [&] { return SSL_read(session, buffer, sizeof buffer); }) > 0) {
         }
     }
 
 private:
-    SSL* ssl_;
-    int fd_;
-    const StopSignal& stop_;
-    std::string request_;
+    SSL* session;
+    int socketFd;
+    const StopSignal& stopSignal;
+    std::string requestText;
 };
 
 void blockSigpipeOnThisThread() {
@@ -95,49 +96,49 @@ SSL_CTX* newServerContext(const TestCertificate& certificate) {
 }  // namespace
 
 HttpsTestServer::HttpsTestServer(const TestCertificate& certificate, ReplyScript script, const std::string& address)
-    : context_(newServerContext(certificate)),
-      script_(std::move(script)),
-      acceptor_([this](platform::UniqueFd connection, const StopSignal& stop) { serve(std::move(connection), stop); },
-                LoopbackAcceptor::Dispatch::ThreadPerConnection, address) {}
+    : serverContext(newServerContext(certificate)),
+      script(std::move(script)),
+      acceptor([this](platform::UniqueFd connection, const StopSignal& stop) { serve(std::move(connection), stop); },
+               LoopbackAcceptor::Dispatch::ThreadPerConnection, address) {}
 
 HttpsTestServer::~HttpsTestServer() {
-    acceptor_.stop();
-    SSL_CTX_free(context_);
+    acceptor.stop();
+    SSL_CTX_free(serverContext);
 }
 
 std::vector<std::string> HttpsTestServer::requests() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return requests_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return requestLog;
 }
 
 std::vector<std::string> HttpsTestServer::serverNames() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return serverNames_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return serverNameLog;
 }
 
 std::size_t HttpsTestServer::failedHandshakes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return failedHandshakes_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return failedHandshakeCount;
 }
 
 void HttpsTestServer::serve(platform::UniqueFd connection, const StopSignal& stop) {
     blockSigpipeOnThisThread();
     const int fd = connection.get();
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
-    SSL* ssl = SSL_new(context_);
+    SSL* ssl = SSL_new(serverContext);
     SSL_set_fd(ssl, fd);
     if (runTls(ssl, fd, stop, [&] { return SSL_accept(ssl); }) != 1) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++failedHandshakes_;
+        std::lock_guard<std::mutex> lock(mutex);
+        ++failedHandshakeCount;
     } else {
         const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
         TlsChannel channel(ssl, fd, stop);
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            serverNames_.push_back(name != nullptr ? name : "");
-            requests_.push_back(channel.request());
+            std::lock_guard<std::mutex> lock(mutex);
+            serverNameLog.push_back(name != nullptr ? name : "");
+            requestLog.push_back(channel.request());
         }
-        script_(channel);
+        script(channel);
         SSL_shutdown(ssl);
     }
     SSL_free(ssl);

@@ -22,7 +22,7 @@ public:
     HttpsTestServer(const TestCertificate& certificate, ReplyScript script, const std::string& address = "127.0.0.1");
     ~HttpsTestServer();
 
-    std::uint16_t port() const { return acceptor_.port(); }
+    std::uint16_t port() const { return acceptor.port(); }
     std::vector<std::string> requests() const;
     std::vector<std::string> serverNames() const;
     // Connections whose handshake failed (the client rejected us, or left).
@@ -31,13 +31,13 @@ public:
 private:
     void serve(platform::UniqueFd connection, const StopSignal& stop);
 
-    SSL_CTX* context_;
-    ReplyScript script_;
-    mutable std::mutex mutex_;
-    std::vector<std::string> requests_;
-    std::vector<std::string> serverNames_;
-    std::size_t failedHandshakes_ = 0;
-    LoopbackAcceptor acceptor_;  // last: its threads use the members above
+    SSL_CTX* serverContext;
+    ReplyScript script;
+    mutable std::mutex mutex;
+    std::vector<std::string> requestLog;
+    std::vector<std::string> serverNameLog;
+    std::size_t failedHandshakeCount = 0;
+    LoopbackAcceptor acceptor;  // last: its threads use the members above
 };
 
 }  // namespace qv::test

@@ -31,22 +31,22 @@ public:
     LoopbackAcceptor(const LoopbackAcceptor&) = delete;
     LoopbackAcceptor& operator=(const LoopbackAcceptor&) = delete;
 
-    std::uint16_t port() const { return port_; }
-    std::size_t acceptedCount() const { return accepted_.load(); }
+    std::uint16_t port() const { return boundPort; }
+    std::size_t acceptedCount() const { return acceptedConnections.load(); }
     void stop();
 
 private:
     void acceptLoop();
 
-    Handler handler_;
-    Dispatch dispatch_;
-    platform::UniqueFd listener_;
-    std::uint16_t port_ = 0;
-    StopSignal stop_;
-    std::atomic<std::size_t> accepted_{0};
-    std::mutex threadsMutex_;
-    std::vector<std::thread> connectionThreads_;
-    std::vector<std::thread> acceptThreads_;
+    Handler handler;
+    Dispatch dispatch;
+    platform::UniqueFd listener;
+    std::uint16_t boundPort = 0;
+    StopSignal stopSignal;
+    std::atomic<std::size_t> acceptedConnections{0};
+    std::mutex threadsMutex;
+    std::vector<std::thread> connectionThreads;
+    std::vector<std::thread> acceptingThreads;
 };
 
 }  // namespace qv::test

@@ -24,28 +24,28 @@ public:
     using Step = std::function<bool(Dialog&)>;
 
     explicit ModalResponder(Step step, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-        : step_(std::move(step)), deadline_(std::chrono::steady_clock::now() + timeout) {
+        : step(std::move(step)), deadline(std::chrono::steady_clock::now() + timeout) {
         Start(5);
     }
     ~ModalResponder() override { Stop(); }
 
-    bool sawDialog() const { return sawDialog_; }
-    bool answered() const { return answered_; }
-    bool timedOut() const { return timedOut_; }
+    bool sawDialog() const { return dialogSeen; }
+    bool answered() const { return answerGiven; }
+    bool timedOut() const { return deadlinePassed; }
 
     void Notify() override {
         Dialog* dialog = findModal();
-        if (dialog == nullptr || busy_) return;
-        sawDialog_ = true;
-        if (std::chrono::steady_clock::now() >= deadline_) {
-            timedOut_ = true;
+        if (dialog == nullptr || busy) return;
+        dialogSeen = true;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            deadlinePassed = true;
             dialog->EndModal(timedOutResult);
             return;
         }
-        if (answered_ || !dialog->IsShownOnScreen()) return;
-        busy_ = true;
-        answered_ = step_(*dialog);
-        busy_ = false;
+        if (answerGiven || !dialog->IsShownOnScreen()) return;
+        busy = true;
+        answerGiven = step(*dialog);
+        busy = false;
     }
 
 private:
@@ -57,12 +57,12 @@ private:
         return nullptr;
     }
 
-    Step step_;
-    std::chrono::steady_clock::time_point deadline_;
-    bool sawDialog_ = false;
-    bool answered_ = false;
-    bool timedOut_ = false;
-    bool busy_ = false;
+    Step step;
+    std::chrono::steady_clock::time_point deadline;
+    bool dialogSeen = false;
+    bool answerGiven = false;
+    bool deadlinePassed = false;
+    bool busy = false;
 };
 
 // A step that moves the pointer onto the child window with the id and, once

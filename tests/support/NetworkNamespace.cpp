@@ -71,12 +71,12 @@ std::unique_ptr<NetworkNamespace> NetworkNamespace::create(std::string& whyNot) 
     return std::unique_ptr<NetworkNamespace>(new NetworkNamespace(fd));
 }
 
-NetworkNamespace::~NetworkNamespace() { ::close(fd_); }
+NetworkNamespace::~NetworkNamespace() { ::close(namespaceFd); }
 
 bool NetworkNamespace::run(const std::function<void()>& fn) const {
     bool entered = false;
     std::thread inside([&] {
-        if (::setns(fd_, CLONE_NEWNET) != 0) return;
+        if (::setns(namespaceFd, CLONE_NEWNET) != 0) return;
         entered = true;
         fn();
     });
@@ -104,7 +104,7 @@ int NetworkNamespace::runProgram(const std::vector<std::string>& argv, std::stri
     }
     if (child == 0) {
         // Only async-signal-safe calls between fork and exec.
-        if (::setns(fd_, CLONE_NEWNET) != 0) ::_exit(126);
+        if (::setns(namespaceFd, CLONE_NEWNET) != 0) ::_exit(126);
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::dup2(pipeFds[1], STDERR_FILENO);
         ::execv(program.c_str(), arguments.data());
@@ -130,7 +130,7 @@ int NetworkNamespace::runProgram(const std::vector<std::string>& argv, std::stri
 }
 
 bool NetworkNamespace::prepareFirewall(std::string& whyNot) const {
-    if (tableMade_) return true;
+    if (tableMade) return true;
     if (!programAvailable("nft")) {
         whyNot = "nftables (nft) is not installed";
         return false;
@@ -143,7 +143,7 @@ bool NetworkNamespace::prepareFirewall(std::string& whyNot) const {
         whyNot = "nftables is unusable here: " + output;
         return false;
     }
-    tableMade_ = true;
+    tableMade = true;
     return true;
 }
 

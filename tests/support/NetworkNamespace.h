@@ -47,10 +47,10 @@ public:
     bool setSysctl(const std::string& name, const std::string& value) const;
 
 private:
-    explicit NetworkNamespace(int fd) : fd_(fd) {}
+    explicit NetworkNamespace(int fd) : namespaceFd(fd) {}
 
-    int fd_;
-    mutable bool tableMade_ = false;
+    int namespaceFd;
+    mutable bool tableMade = false;
 };
 
 // True when the program can be found (for skipping tests that need it).

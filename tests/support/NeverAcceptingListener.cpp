@@ -22,25 +22,25 @@ unsigned queuedConnections(int listener) {
 }  // namespace
 
 NeverAcceptingListener::NeverAcceptingListener() {
-    listener_ = platform::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    listener = platform::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof local;
-    if (::bind(listener_.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::listen(listener_.get(), 0) != 0 ||
-        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::listen(listener.get(), 0) != 0 ||
+        ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         throw std::runtime_error("cannot make a never-accepting listener");
     }
-    port_ = ntohs(local.sin_port);
-    filler_ = platform::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (::connect(filler_.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    listeningPort = ntohs(local.sin_port);
+    filler = platform::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (::connect(filler.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
         throw std::runtime_error("cannot fill the never-accepting listener");
     }
     // The filler's connect returns once its handshake is done; the listener
     // counts it in its queue a moment later, in the same softirq on loopback.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (queuedConnections(listener_.get()) < 1 && std::chrono::steady_clock::now() < deadline) {
+    while (queuedConnections(listener.get()) < 1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
 }

@@ -14,12 +14,12 @@ class NeverAcceptingListener {
 public:
     NeverAcceptingListener();
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return listeningPort; }
 
 private:
-    platform::UniqueFd listener_;
-    platform::UniqueFd filler_;
-    std::uint16_t port_ = 0;
+    platform::UniqueFd listener;
+    platform::UniqueFd filler;
+    std::uint16_t listeningPort = 0;
 };
 
 }  // namespace qv::test

@@ -4,10 +4,10 @@
 
 namespace qv::test {
 
-ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+ScopedEnv::ScopedEnv(const char* name, const char* value) : variable(name) {
     if (const char* old = std::getenv(name)) {
-        old_ = old;
-        hadOld_ = true;
+        oldValue = old;
+        hadOldValue = true;
     }
     if (value != nullptr) {
         ::setenv(name, value, 1);
@@ -17,10 +17,10 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
 }
 
 ScopedEnv::~ScopedEnv() {
-    if (hadOld_) {
-        ::setenv(name_.c_str(), old_.c_str(), 1);
+    if (hadOldValue) {
+        ::setenv(variable.c_str(), oldValue.c_str(), 1);
     } else {
-        ::unsetenv(name_.c_str());
+        ::unsetenv(variable.c_str());
     }
 }
 

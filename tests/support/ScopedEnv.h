@@ -15,9 +15,9 @@ public:
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
-    std::string name_;
-    std::string old_;
-    bool hadOld_ = false;
+    std::string variable;
+    std::string oldValue;
+    bool hadOldValue = false;
 };
 
 }  // namespace qv::test

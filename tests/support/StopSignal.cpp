@@ -7,21 +7,21 @@
 
 namespace qv::test {
 
-StopSignal::StopSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+StopSignal::StopSignal() : eventFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 StopSignal::~StopSignal() {
-    if (fd_ >= 0) ::close(fd_);
+    if (eventFd >= 0) ::close(eventFd);
 }
 
 void StopSignal::raise() {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(fd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(eventFd, &one, sizeof one);
 }
 
 bool StopSignal::raised() const { return waitFor(std::chrono::milliseconds(0)); }
 
 bool StopSignal::waitFor(std::chrono::milliseconds timeout) const {
-    pollfd entry{fd_, POLLIN, 0};
+    pollfd entry{eventFd, POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

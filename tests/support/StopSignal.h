@@ -18,10 +18,10 @@ public:
     // Sleeps up to timeout; true when the signal was raised by then.
     bool waitFor(std::chrono::milliseconds timeout) const;
     // Readable once raised.
-    int fd() const { return fd_; }
+    int fd() const { return eventFd; }
 
 private:
-    int fd_;
+    int eventFd;
 };
 
 }  // namespace qv::test

@@ -14,11 +14,11 @@ public:
     explicit TcpTestListener(const std::string& address = "127.0.0.1", std::uint16_t port = 0,
                              int acceptThreads = 1);
 
-    std::uint16_t port() const { return acceptor_.port(); }
-    std::size_t acceptedCount() const { return acceptor_.acceptedCount(); }
+    std::uint16_t port() const { return acceptor.port(); }
+    std::size_t acceptedCount() const { return acceptor.acceptedCount(); }
 
 private:
-    LoopbackAcceptor acceptor_;
+    LoopbackAcceptor acceptor;
 };
 
 }  // namespace qv::test

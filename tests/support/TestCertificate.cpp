@@ -7,38 +7,39 @@
 
 namespace qv::test {
 
-TestCertificate::TestCertificate(X509* certificate, EVP_PKEY* key) : certificate_(certificate), key_(key) {}
+TestCertificate::TestCertificate(X509* certificate, EVP_PKEY* key) : ownedCertificate(certificate), ownedKey(key) {}
 
 TestCertificate::~TestCertificate() {
-    X509_free(certificate_);
-    EVP_PKEY_free(key_);
+    X509_free(ownedCertificate);
+    EVP_PKEY_free(ownedKey);
 }
 
 TestCertificate::TestCertificate(TestCertificate&& other) noexcept
-    : certificate_(std::exchange(other.certificate_, nullptr)), key_(std::exchange(other.key_, nullptr)) {}
+    : ownedCertificate(std::exchange(other.ownedCertificate, nullptr)),
+      ownedKey(std::exchange(other.ownedKey, nullptr)) {}
 
 TestCertificate& TestCertificate::operator=(TestCertificate&& other) noexcept {
     if (this != &other) {
-        X509_free(certificate_);
-        EVP_PKEY_free(key_);
-        certificate_ = std::exchange(other.certificate_, nullptr);
-        key_ = std::exchange(other.key_, nullptr);
+        X509_free(ownedCertificate);
+        EVP_PKEY_free(ownedKey);
+        ownedCertificate = std::exchange(other.ownedCertificate, nullptr);
+        ownedKey = std::exchange(other.ownedKey, nullptr);
     }
     return *this;
 }
 
 std::vector<std::uint8_t> TestCertificate::der() const {
-    const int length = i2d_X509(certificate_, nullptr);
+    const int length = i2d_X509(ownedCertificate, nullptr);
     if (length <= 0) return {};
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
     unsigned char* out = bytes.data();
-    i2d_X509(certificate_, &out);
+    i2d_X509(ownedCertificate, &out);
     return bytes;
 }
 
 std::string TestCertificate::pem() const {
     BIO* memory = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(memory, certificate_);
+    PEM_write_bio_X509(memory, ownedCertificate);
     char* data = nullptr;
     const long length = BIO_get_mem_data(memory, &data);
     std::string text(data, static_cast<std::size_t>(length));

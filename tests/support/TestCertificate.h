@@ -17,14 +17,14 @@ public:
     TestCertificate(const TestCertificate&) = delete;
     TestCertificate& operator=(const TestCertificate&) = delete;
 
-    X509* certificate() const { return certificate_; }
-    EVP_PKEY* key() const { return key_; }
+    X509* certificate() const { return ownedCertificate; }
+    EVP_PKEY* key() const { return ownedKey; }
     std::vector<std::uint8_t> der() const;
     std::string pem() const;
 
 private:
-    X509* certificate_;
-    EVP_PKEY* key_;
+    X509* ownedCertificate;
+    EVP_PKEY* ownedKey;
 };
 
 }  // namespace qv::test

@@ -45,7 +45,7 @@ X509* newCertificate(EVP_PKEY* key, const std::string& commonName) {
 }  // namespace
 
 TestCertificateAuthority::TestCertificateAuthority(const std::string& commonName)
-    : root_([&] {
+    : rootCertificate([&] {
           EVP_PKEY* key = newKey();
           X509* certificate = newCertificate(key, commonName);
           TestCertificate made(certificate, key);
@@ -63,16 +63,18 @@ TestCertificate TestCertificateAuthority::issueServerCertificate(const std::vect
     const std::string commonName = dnsNames.empty() ? (ipAddresses.empty() ? "server" : ipAddresses[0]) : dnsNames[0];
     X509* certificate = newCertificate(key, commonName);
     TestCertificate made(certificate, key);
-    X509_set_issuer_name(certificate, X509_get_subject_name(root_.certificate()));
+    X509_set_issuer_name(certificate, X509_get_subject_name(rootCertificate.certificate()));
     std::string names;
     for (const auto& name : dnsNames) names += (names.empty() ? "" : ",") + ("DNS:" + name);
     for (const auto& address : ipAddresses) names += (names.empty() ? "" : ",") + ("IP:" + address);
-    addExtension(certificate, root_.certificate(), NID_basic_constraints, "critical,CA:FALSE");
-    addExtension(certificate, root_.certificate(), NID_key_usage, "critical,digitalSignature,keyEncipherment");
-    addExtension(certificate, root_.certificate(), NID_ext_key_usage, "serverAuth");
-    addExtension(certificate, root_.certificate(), NID_authority_key_identifier, "keyid:always");
-    if (!names.empty()) addExtension(certificate, root_.certificate(), NID_subject_alt_name, names);
-    if (X509_sign(certificate, root_.key(), EVP_sha256()) == 0) throw std::runtime_error("cannot sign a test certificate");
+    addExtension(certificate, rootCertificate.certificate(), NID_basic_constraints, "critical,CA:FALSE");
+    addExtension(certificate, rootCertificate.certificate(), NID_key_usage,
+                 "critical,digitalSignature,keyEncipherment");
+    addExtension(certificate, rootCertificate.certificate(), NID_ext_key_usage, "serverAuth");
+    addExtension(certificate, rootCertificate.certificate(), NID_authority_key_identifier, "keyid:always");
+    if (!names.empty()) addExtension(certificate, rootCertificate.certificate(), NID_subject_alt_name, names);
+    if (X509_sign(certificate, rootCertificate.key(), EVP_sha256()) == 0)
+        throw std::runtime_error("cannot sign a test certificate");
     return made;
 }
 

@@ -14,7 +14,7 @@ class TestCertificateAuthority {
 public:
     explicit TestCertificateAuthority(const std::string& commonName = "Quorvantile Test CA");
 
-    const TestCertificate& root() const { return root_; }
+    const TestCertificate& root() const { return rootCertificate; }
 
     // A server certificate for the DNS names and IP literals given as
     // subject alternative names, signed by this authority.
@@ -22,7 +22,7 @@ public:
                                            const std::vector<std::string>& ipAddresses) const;
 
 private:
-    TestCertificate root_;
+    TestCertificate rootCertificate;
 };
 
 }  // namespace qv::test

@@ -25,19 +25,19 @@ public:
     UdpTestResponder(const UdpTestResponder&) = delete;
     UdpTestResponder& operator=(const UdpTestResponder&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return boundPort; }
     std::vector<std::vector<std::uint8_t>> received() const;
 
 private:
     void serve();
 
-    std::optional<std::string> reply_;
-    platform::UniqueFd socket_;
-    std::uint16_t port_ = 0;
-    StopSignal stop_;
-    mutable std::mutex mutex_;
-    std::vector<std::vector<std::uint8_t>> received_;
-    std::thread thread_;
+    std::optional<std::string> reply;
+    platform::UniqueFd udpSocket;
+    std::uint16_t boundPort = 0;
+    StopSignal stopSignal;
+    mutable std::mutex mutex;
+    std::vector<std::vector<std::uint8_t>> receivedPayloads;
+    std::thread serveThread;
 };
 
 // A loopback UDP port with no socket behind it (found by binding and

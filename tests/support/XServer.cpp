@@ -47,7 +47,7 @@ bool XServer::start(std::string& error) {
         ::_exit(127);
     }
     ::close(fds[1]);
-    pid_ = pid;
+    serverPid = pid;
 
     std::string number;
     pollfd pfd{fds[0], POLLIN, 0};
@@ -66,18 +66,18 @@ bool XServer::start(std::string& error) {
         stop();
         return false;
     }
-    display_ = ":" + number.substr(0, end);
-    ::setenv("DISPLAY", display_.c_str(), 1);
+    displayName = ":" + number.substr(0, end);
+    ::setenv("DISPLAY", displayName.c_str(), 1);
     return true;
 }
 
 void XServer::stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
+    if (serverPid <= 0) return;
+    ::kill(serverPid, SIGTERM);
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(serverPid, &status, 0) < 0 && errno == EINTR) {
     }
-    pid_ = -1;
+    serverPid = -1;
 }
 
 }  // namespace qv::test

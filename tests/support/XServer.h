@@ -18,11 +18,11 @@ public:
     // Starts the server and points DISPLAY at it; false with a reason on failure.
     bool start(std::string& error);
     void stop();
-    const std::string& display() const { return display_; }
+    const std::string& display() const { return displayName; }
 
 private:
-    pid_t pid_ = -1;
-    std::string display_;
+    pid_t serverPid = -1;
+    std::string displayName;
 };
 
 }  // namespace qv::test

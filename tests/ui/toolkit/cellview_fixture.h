@@ -27,7 +27,7 @@
 inline void PrintTo(const wxColour& colour, std::ostream* out) { *out << qv::test::colourText(colour); }
 inline void PrintTo(const wxString& text, std::ostream* out) { *out << '"' << text.utf8_string() << '"'; }
 
-namespace cellview_test {
+namespace qv::test {
 
 inline wxArrayString texts(std::initializer_list<wxString> list) {
     wxArrayString result;
@@ -293,4 +293,4 @@ protected:
     wxUIActionSimulator sim;
 };
 
-}  // namespace cellview_test
+}  // namespace qv::test

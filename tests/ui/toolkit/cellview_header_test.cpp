@@ -10,7 +10,7 @@
 
 #include "ui/toolkit/colour_functions.h"
 
-using namespace cellview_test;
+using namespace qv::test;
 using qv::test::pixelAt;
 using qv::test::pumpEvents;
 using qv::test::pumpUntil;

@@ -9,7 +9,7 @@
 
 #include "ui/toolkit/text_measure.h"
 
-using namespace cellview_test;
+using namespace qv::test;
 using qv::test::colourText;
 using qv::test::pixelAt;
 using qv::test::pumpEvents;

@@ -1,0 +1,592 @@
+// ctest-labels: gui
+// The main window's grid, built for real under Xvfb with a held sensor (no
+// result arrives unless the test applies it), a recording desktop and its
+// clock: the columns and cell texts, the header rows and the row map with
+// groups on and off, the stripes and fonts, sorting by header clicks, the
+// uptime column and its reload schedule, and the context menu.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/weakref.h>
+
+#include "app/MainWindow.h"
+#include "core/AppConfig.h"
+#include "core/DatabaseManager.h"
+#include "core/TargetStore.h"
+#include "core/Translator.h"
+#include "tests/app/MainWindowInspector.h"
+#include "tests/support/FakeDesktopServices.h"
+#include "tests/support/FakeSensor.h"
+#include "tests/support/GuiTest.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/toolkit/ThemeManager.h"
+#include "ui/toolkit/colour_functions.h"
+#include "ui/toolkit/text_measure.h"
+#include "ui/toolkit/wxCellView.h"
+#include "ui/toolkit/wxCellViewDefaultDataSource.h"
+
+using qv::test::pumpUntil;
+
+namespace {
+
+wxString tr(const char* key) { return Translator::instance().translateWx(key); }
+
+Target makeTarget(const std::string& host, const std::string& group, const std::vector<std::string>& services,
+                  bool enabled = true) {
+    Target target;
+    target.hostname = host;
+    target.ipAddress = "10.0.0." + std::to_string(host.size());
+    target.group = group;
+    target.enabled = enabled;
+    std::uint16_t port = 8000;
+    for (const std::string& name : services) target.services.push_back(Service(name, Protocol::TCP, port++, false));
+    return target;
+}
+
+void emptyTheStore() {
+    TargetStore& store = TargetStore::instance();
+    while (!store.targets().empty()) store.removeTarget(0);
+}
+
+ScanResult resultOf(const std::string& host, const std::string& service, ProbeStatus status,
+                    std::int64_t latencyMs = -1, const std::string& details = {}) {
+    ScanResult result;
+    result.hostname = host;
+    result.svcName = service;
+    result.protocol = Protocol::TCP;
+    result.port = 8000;
+    result.status = status;
+    result.latencyMs = latencyMs;
+    result.details = details;
+    return result;
+}
+
+class MainWindowGridTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
+        ASSERT_TRUE(Translator::instance().setLanguage("en"));
+        emptyTheStore();
+        config = std::make_shared<AppConfig>();
+        config->setUptimeMode(0);
+        config->setShowGroups(false);
+        config->setThemeColorsOnly(false);
+        config->setLargeText(false);
+        themes = std::make_shared<ThemeManager>();
+        database = std::make_shared<DatabaseManager>();  // never opened
+        desktop = std::make_shared<qv::test::FakeDesktopServices>();
+        sensor = std::make_shared<qv::test::FakeSensor>();
+        sensor->hold();  // no probe ends while the test looks
+    }
+
+    void TearDown() override {
+        closeWindow();
+        sensor->release();
+        emptyTheStore();
+    }
+
+    void openDatabase() {
+        database = std::make_shared<DatabaseManager>();
+        ASSERT_TRUE(database->open((qv::test::makeTempDir("grid") / "quorvantile.db").string()));
+        ASSERT_TRUE(database->initialize());
+    }
+
+    MainWindow& openWindow() {
+        MainWindowSeams seams;
+        seams.sensor = sensor;
+        seams.probeWorkers = 2;
+        window = new MainWindow(tr("app.window_title"), themes, config, database, desktop, seams);
+        window->refreshGrid(true);
+        return *window;
+    }
+
+    void closeWindow() {
+        if (window == nullptr) return;
+        // The engine's stop waits for the probes inside the sensor.
+        sensor->release();
+        wxWeakRef<wxWindow> watch(window.get());
+        window->Destroy();
+        EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }));
+        window = nullptr;
+        sensor->hold();
+    }
+
+    wxCellViewDefaultDataSource& source() { return *MainWindowInspector::gridSource(*window); }
+    std::vector<std::int32_t>& rowMap() { return MainWindowInspector::rowTargets(*window); }
+
+    std::vector<wxString> titles() {
+        std::vector<wxString> out;
+        for (std::uint32_t c = 0; c < source().getColumnCount(); ++c) out.push_back(source().getColumnTitle(c));
+        return out;
+    }
+    std::vector<wxString> column(std::uint32_t c) {
+        std::vector<wxString> out;
+        for (std::uint32_t r = 0; r < source().getRowCount(); ++r) out.push_back(source().getCellText(r, c));
+        return out;
+    }
+    std::vector<wxString> row(std::uint32_t r) {
+        std::vector<wxString> out;
+        for (std::uint32_t c = 0; c < source().getColumnCount(); ++c) out.push_back(source().getCellText(r, c));
+        return out;
+    }
+
+    // A click on a header column, as the header does it: sort, then the event.
+    void clickHeader(std::uint32_t c, std::int32_t order) {
+        source().sort(c, order);
+        wxCellView* grid = MainWindowInspector::grid(*window);
+        wxCommandEvent event(wxEVT_CELLVIEW_COLUMN_SORTED, grid->GetId());
+        event.SetEventObject(grid);
+        event.SetInt(static_cast<int>(c));
+        grid->GetEventHandler()->ProcessEvent(event);
+    }
+
+    std::shared_ptr<AppConfig> config;
+    std::shared_ptr<ThemeManager> themes;
+    std::shared_ptr<DatabaseManager> database;
+    std::shared_ptr<qv::test::FakeDesktopServices> desktop;
+    std::shared_ptr<qv::test::FakeSensor> sensor;
+    wxWeakRef<MainWindow> window;
+};
+
+std::vector<wxString> wx(const std::vector<std::string>& texts) {
+    std::vector<wxString> out;
+    for (const std::string& text : texts) out.push_back(wxString::FromUTF8(text));
+    return out;
+}
+
+// --- Columns, rows and the row map -----------------------------------------
+
+TEST_F(MainWindowGridTest, GroupsOnGiveSortedHeadersThenUngroupedLast) {
+    config->setShowGroups(true);
+    TargetStore& store = TargetStore::instance();
+    store.addTarget(makeTarget("b1", "b", {"svc"}));
+    store.addTarget(makeTarget("u1", "", {"svc"}));
+    store.addTarget(makeTarget("a1", "a", {"svc"}));
+    store.addTarget(makeTarget("u2", "", {"svc"}));
+    store.addTarget(makeTarget("b2", "b", {"svc"}));
+    openWindow();
+
+    const wxString ungrouped = tr("target.group_ungrouped");
+    EXPECT_EQ(column(0), std::vector<wxString>({"a", "a1", "b", "b1", "b2", ungrouped, "u1", "u2"}));
+    EXPECT_EQ(rowMap(), std::vector<std::int32_t>({-1, 2, -1, 0, 4, -1, 1, 3}));
+    // A header row has only its first cell.
+    EXPECT_EQ(row(0), std::vector<wxString>({"a", "", ""}));
+    for (int r = -2; r < 10; ++r) {
+        const std::int32_t expected = r >= 0 && r < 8 ? rowMap()[static_cast<std::size_t>(r)] : -1;
+        EXPECT_EQ(window->targetIndexForRow(r), expected) << r;
+    }
+}
+
+TEST_F(MainWindowGridTest, GroupingOffOrNoGroupsHasNoHeaderRows) {
+    TargetStore& store = TargetStore::instance();
+    struct Case {
+        bool showGroups;
+        bool anyGroup;
+        std::vector<std::string> hosts;
+        std::vector<std::int32_t> map;
+    };
+    const Case cases[] = {
+        // Off: still in group order, ungrouped last, without headers.
+        {false, true, {"a1", "b1", "u1"}, {2, 0, 1}},
+        // On, but no target has a group: not even the ungrouped header.
+        {true, false, {"b1", "u1", "a1"}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.showGroups);
+        emptyTheStore();
+        config->setShowGroups(c.showGroups);
+        store.addTarget(makeTarget("b1", c.anyGroup ? "b" : "", {"svc"}));
+        store.addTarget(makeTarget("u1", "", {"svc"}));
+        store.addTarget(makeTarget("a1", c.anyGroup ? "a" : "", {"svc"}));
+        openWindow();
+        EXPECT_EQ(column(0), wx(c.hosts));
+        EXPECT_EQ(rowMap(), c.map);
+        closeWindow();
+    }
+}
+
+TEST_F(MainWindowGridTest, ServiceColumnsComeInFirstSeenOrderWithTheirCellTexts) {
+    openDatabase();
+    TargetStore& store = TargetStore::instance();
+    store.addTarget(makeTarget("h1", "", {"web", "dns"}));
+    store.addTarget(makeTarget("h2", "", {"dns", "ssh"}));
+    store.addTarget(makeTarget("h3", "", {"ntp", "web"}, false));
+    ScanResult up = resultOf("h1", "web", ProbeStatus::Available, 12);
+    up.scannedAt = desktop->now;
+    ASSERT_TRUE(database->saveScanResult(up));
+    openWindow();
+
+    EXPECT_EQ(titles(), std::vector<wxString>({tr("main.col_host_name"), tr("main.col_ip_address"), "web", "dns",
+                                               "ssh", "ntp"}));
+    for (std::uint32_t c = 0; c < source().getColumnCount(); ++c) {
+        EXPECT_EQ(source().getColumnAlignment(c), c < 2 ? 0 : 1) << c;
+        EXPECT_EQ(source().isColumnSortable(c), c < 2) << c;
+    }
+    const wxString none = tr("common.none");
+    const wxString na = tr("common.not_available");
+    EXPECT_EQ(row(0), std::vector<wxString>({"h1", "10.0.0.2", window->resultCellText(up), na, none, none}));
+    EXPECT_EQ(row(1), std::vector<wxString>({"h2", "10.0.0.2", none, na, na, none}));
+    EXPECT_EQ(row(2), std::vector<wxString>({"h3 " + tr("target.monitoring_disabled"), "10.0.0.2", na, none, none,
+                                             na}));
+}
+
+TEST_F(MainWindowGridTest, ServiceNamedLikeAFixedTitleKeepsItsOwnColumn) {
+    config->setUptimeMode(1);
+    const std::string host = tr("main.col_host_name").utf8_string();
+    const std::string uptime = tr("main.col_uptime").utf8_string();
+    TargetStore::instance().addTarget(makeTarget("h1", "", {host, uptime, host}));
+    openWindow();
+    EXPECT_EQ(titles(), std::vector<wxString>({tr("main.col_host_name"), tr("main.col_ip_address"),
+                                               tr("main.col_uptime"), wxString::FromUTF8(host),
+                                               wxString::FromUTF8(uptime)}));
+    EXPECT_EQ(window->firstServiceColumn(), 3u);
+}
+
+TEST_F(MainWindowGridTest, UptimeColumnFollowsTheUptimeMode) {
+    TargetStore::instance().addTarget(makeTarget("h1", "", {"svc"}));
+    openWindow();
+    EXPECT_FALSE(MainWindowInspector::uptimeColumnShown(*window));
+    EXPECT_EQ(window->firstServiceColumn(), 2u);
+    EXPECT_EQ(titles().size(), 3u);
+
+    config->setUptimeMode(2);
+    window->refreshGrid(true);
+    EXPECT_TRUE(MainWindowInspector::uptimeColumnShown(*window));
+    EXPECT_EQ(window->firstServiceColumn(), 3u);
+    EXPECT_EQ(titles(), std::vector<wxString>({tr("main.col_host_name"), tr("main.col_ip_address"),
+                                               tr("main.col_uptime"), "svc"}));
+    EXPECT_EQ(source().getColumnAlignment(2), 1);
+    EXPECT_FALSE(source().isColumnSortable(2));
+    EXPECT_EQ(row(0)[2], tr("common.not_available"));
+}
+
+// --- Colours and fonts ------------------------------------------------------
+
+TEST_F(MainWindowGridTest, RowsAreStripedAndShadedByColumn) {
+    config->setShowGroups(true);
+    // Enough columns that 2 x column passes every channel: it stops at 0.
+    std::vector<std::string> services;
+    for (int i = 0; i < 140; ++i) services.push_back("s" + std::to_string(i));
+    TargetStore& store = TargetStore::instance();
+    store.addTarget(makeTarget("a1", "a", services));
+    store.addTarget(makeTarget("a2", "a", {"s0"}, false));
+    store.addTarget(makeTarget("b1", "b", {"s0"}));
+    openWindow();
+    Theme* theme = themes->currentTheme();
+    ASSERT_EQ(rowMap(), std::vector<std::int32_t>({-1, 0, 1, -1, 2}));
+
+    const auto shaded = [](const wxColour& c, int column) {
+        return wxColour(std::max(0, c.Red() - 2 * column), std::max(0, c.Green() - 2 * column), c.Blue());
+    };
+    // Target rows count 0, 1, 2 across the headers.
+    const struct {
+        std::uint32_t row;
+        wxColour colour;
+        bool enabled;
+    } targets[] = {{1, theme->getRowBackground(), true},
+                   {2, theme->getAlternateRowBackground(), false},
+                   {4, theme->getRowBackground(), true}};
+    for (const auto& t : targets) {
+        for (std::uint32_t c : {0u, 1u, 6u, 100u, 141u}) {
+            SCOPED_TRACE(testing::Message() << "row " << t.row << " column " << c);
+            const wxColour background = shaded(t.colour, static_cast<int>(c));
+            EXPECT_EQ(source().getCellBackground(t.row, c), background);
+            EXPECT_EQ(source().getCellTextColour(t.row, c), t.enabled ? contrast(background) : shade(background));
+        }
+    }
+    EXPECT_EQ(source().getCellBackground(1, 141).Red(), 0);
+    for (std::uint32_t r : {0u, 3u}) {
+        for (std::uint32_t c : {0u, 5u, 141u}) {
+            EXPECT_EQ(source().getCellBackground(r, c), theme->getGroupRowBackground());
+            EXPECT_EQ(source().getCellTextColour(r, c), theme->getGroupRowText());
+        }
+    }
+    EXPECT_EQ(MainWindowInspector::grid(*window)->getHoverColour(), theme->getHoverRowBackground());
+}
+
+TEST_F(MainWindowGridTest, LargeTextIsOneStepLargerOnceAndHeadersAreBold) {
+    config->setShowGroups(true);
+    config->setLargeText(true);
+    TargetStore::instance().addTarget(makeTarget("a1", "a", {"svc"}));
+    openWindow();
+    const wxFont gridFont = MainWindowInspector::grid(*window)->GetFont();
+    const wxFont large = gridFont.Larger();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(source().getCellFont(1, 0).GetFractionalPointSize(), large.GetFractionalPointSize());
+        EXPECT_EQ(source().getCellFont(1, 2).GetWeight(), large.GetWeight());
+        EXPECT_EQ(source().getCellFont(0, 0).GetWeight(), wxFONTWEIGHT_BOLD);
+        EXPECT_EQ(source().getCellFont(0, 0).GetFractionalPointSize(), large.GetFractionalPointSize());
+        window->applyFonts();
+    }
+    EXPECT_EQ(MainWindowInspector::grid(*window)->GetFont(), gridFont);
+    // Columns fit their content.
+    EXPECT_GE(source().getColumnWidth(0), measureTextWidth("a1", large));
+
+    config->setLargeText(false);
+    window->applyFonts();
+    EXPECT_EQ(source().getCellFont(1, 0).GetFractionalPointSize(), gridFont.GetFractionalPointSize());
+}
+
+// --- Sorting ----------------------------------------------------------------
+
+TEST_F(MainWindowGridTest, HeaderSortRegroupsAndMapsRowsByKeyNotText) {
+    config->setShowGroups(true);
+    TargetStore& store = TargetStore::instance();
+    // A group named like a host of another group, and a disabled target.
+    store.addTarget(makeTarget("alpha", "zeta", {"svc"}));
+    store.addTarget(makeTarget("mike", "alpha", {"svc"}));
+    store.addTarget(makeTarget("delta", "alpha", {"svc"}, false));
+    store.addTarget(makeTarget("kilo", "", {"svc"}));
+    store.addTarget(makeTarget("bravo", "zeta", {"svc"}));
+    openWindow();
+    const wxString disabled = " " + tr("target.monitoring_disabled");
+    const wxString ungrouped = tr("target.group_ungrouped");
+    ASSERT_EQ(column(0), std::vector<wxString>({"alpha", "mike", "delta" + disabled, "zeta", "alpha", "bravo",
+                                                ungrouped, "kilo"}));
+
+    struct Case {
+        std::int32_t order;
+        std::vector<wxString> hosts;
+        std::vector<std::int32_t> map;
+    };
+    const Case cases[] = {
+        {2, {"alpha", "mike", "delta" + disabled, "zeta", "bravo", "alpha", ungrouped, "kilo"},
+         {-1, 1, 2, -1, 4, 0, -1, 3}},
+        {1, {"alpha", "delta" + disabled, "mike", "zeta", "alpha", "bravo", ungrouped, "kilo"},
+         {-1, 2, 1, -1, 0, 4, -1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        clickHeader(0, c.order);
+        EXPECT_EQ(column(0), c.hosts);
+        EXPECT_EQ(rowMap(), c.map);
+        EXPECT_EQ(MainWindowInspector::sortColumn(*window), 0);
+        EXPECT_EQ(MainWindowInspector::sortOrder(*window), c.order);
+        // Every target row still has its own cells and colours.
+        for (std::uint32_t r = 0; r < rowMap().size(); ++r) {
+            const std::int32_t index = rowMap()[r];
+            if (index < 0) continue;
+            const Target& target = store.targets()[static_cast<std::size_t>(index)];
+            EXPECT_TRUE(source().getCellText(r, 0).StartsWith(wxString::FromUTF8(target.hostname))) << r;
+        }
+        EXPECT_EQ(source().getCellBackground(3, 0), themes->currentTheme()->getGroupRowBackground());
+        // The third target row is an even one again.
+        EXPECT_EQ(source().getCellBackground(4, 0), themes->currentTheme()->getRowBackground());
+        EXPECT_EQ(source().getCellBackground(5, 0), themes->currentTheme()->getAlternateRowBackground());
+    }
+}
+
+TEST_F(MainWindowGridTest, HeaderSortWithoutHeadersKeepsTheSortAcrossGroupsUntilARebuild) {
+    TargetStore& store = TargetStore::instance();
+    store.addTarget(makeTarget("d", "g2", {"svc"}));
+    store.addTarget(makeTarget("a", "g2", {"svc"}));
+    store.addTarget(makeTarget("c", "g1", {"svc"}));
+    store.addTarget(makeTarget("b", "g1", {"svc"}));
+    openWindow();
+    ASSERT_EQ(column(0), std::vector<wxString>({"c", "b", "d", "a"}));
+
+    clickHeader(0, 1);
+    EXPECT_EQ(column(0), std::vector<wxString>({"a", "b", "c", "d"}));
+    EXPECT_EQ(rowMap(), std::vector<std::int32_t>({1, 3, 2, 0}));
+
+    // An added host: the rebuild sorts within each group again.
+    store.addTarget(makeTarget("B0", "g2", {"svc"}));
+    window->refreshGrid(true);
+    EXPECT_EQ(column(0), std::vector<wxString>({"b", "c", "a", "B0", "d"}));
+    EXPECT_EQ(rowMap(), std::vector<std::int32_t>({3, 2, 1, 4, 0}));
+
+    // By address, descending.
+    emptyTheStore();
+    Target first = makeTarget("x", "", {"svc"});
+    first.ipAddress = "10.0.0.1";
+    Target second = makeTarget("y", "", {"svc"});
+    second.ipAddress = "10.0.0.9";
+    store.addTarget(first);
+    store.addTarget(second);
+    window->refreshGrid(true);
+    clickHeader(1, 2);
+    window->refreshGrid(true);
+    EXPECT_EQ(column(0), std::vector<wxString>({"y", "x"}));
+}
+
+// --- Uptime -----------------------------------------------------------------
+
+TEST_F(MainWindowGridTest, UptimeBandsColourTheColumnUnlessThemeColoursOnly) {
+    config->setUptimeMode(3);
+    TargetStore& store = TargetStore::instance();
+    for (const char* host : {"h95", "h80", "h79", "hnone", "hmissing"}) store.addTarget(makeTarget(host, "", {"s"}));
+    openWindow();
+    const wxColour before = source().getCellBackground(4, 2);
+
+    struct Case {
+        std::uint32_t row;
+        double value;
+        wxString text;
+        wxColour colour;  // invalid: unchanged
+    };
+    const Case cases[] = {
+        {0, 95.0, "95.0%", wxColour(160, 230, 160)},
+        {1, 80.0, "80.0%", wxColour(255, 235, 140)},
+        {2, 79.96, "80.0%", wxColour(255, 170, 170)},
+        {3, -1, tr("common.not_available"), wxColour()},
+    };
+    for (const bool themeOnly : {false, true}) {
+        SCOPED_TRACE(themeOnly);
+        config->setThemeColorsOnly(themeOnly);
+        window->applyThemeColours();
+        auto& uptime = MainWindowInspector::uptimeByHost(*window);
+        uptime = {{"h95", 95.0}, {"h80", 80.0}, {"h79", 79.96}, {"hnone", -1}};
+        source().setCellText("untouched", 4, 2);
+        window->paintUptimeColumn();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.row);
+            EXPECT_EQ(source().getCellText(c.row, 2), c.text);
+            Theme* theme = themes->currentTheme();
+            const wxColour stripe = c.row % 2 == 0 ? theme->getRowBackground() : theme->getAlternateRowBackground();
+            const wxColour themed(std::max(0, stripe.Red() - 4), std::max(0, stripe.Green() - 4), stripe.Blue());
+            const wxColour expected = c.colour.IsOk() && !themeOnly ? c.colour : themed;
+            EXPECT_EQ(source().getCellBackground(c.row, 2), expected);
+            EXPECT_EQ(source().getCellTextColour(c.row, 2), contrast(expected));
+        }
+        // A host without an entry keeps its cell.
+        EXPECT_EQ(source().getCellText(4, 2), "untouched");
+        EXPECT_EQ(source().getCellBackground(4, 2), before);
+    }
+}
+
+TEST_F(MainWindowGridTest, UptimeReloadsAtMostOnceAMinuteUnlessForced) {
+    openDatabase();
+    config->setUptimeMode(2);
+    TargetStore::instance().addTarget(makeTarget("h1", "", {"s"}));
+    const auto save = [&](ProbeStatus status, std::int64_t at) {
+        ScanResult result = resultOf("h1", "s", status, 1);
+        result.scannedAt = at;
+        ASSERT_TRUE(database->saveScanResult(result));
+    };
+    save(ProbeStatus::Available, desktop->now - 10);
+    // Outside the seven days of mode 2: not counted.
+    save(ProbeStatus::Timeout, desktop->now - 604800 - 10);
+    openWindow();
+    EXPECT_EQ(MainWindowInspector::lastUptimeReload(*window), desktop->now);
+    EXPECT_EQ(source().getCellText(0, 2), "100.0%");
+
+    save(ProbeStatus::Timeout, desktop->now - 5);
+    const std::int64_t start = desktop->now;
+    desktop->now = start + 59;
+    window->reloadUptime(false);  // too soon: nothing
+    EXPECT_EQ(source().getCellText(0, 2), "100.0%");
+    EXPECT_EQ(MainWindowInspector::lastUptimeReload(*window), start);
+
+    window->reloadUptime(true);  // forced
+    EXPECT_EQ(source().getCellText(0, 2), "50.0%");
+    EXPECT_EQ(MainWindowInspector::lastUptimeReload(*window), start + 59);
+
+    save(ProbeStatus::Available, start + 60);
+    save(ProbeStatus::Available, start + 61);
+    desktop->now = start + 59 + 59;
+    window->reloadUptime(false);
+    EXPECT_EQ(source().getCellText(0, 2), "50.0%");
+    desktop->now = start + 59 + 60;
+    window->reloadUptime(false);
+    EXPECT_EQ(source().getCellText(0, 2), "75.0%");
+    EXPECT_EQ(MainWindowInspector::lastUptimeReload(*window), start + 119);
+}
+
+TEST_F(MainWindowGridTest, UptimeWindowFollowsTheMode) {
+    openDatabase();
+    TargetStore::instance().addTarget(makeTarget("h1", "", {"s"}));
+    const std::int64_t now = desktop->now;
+    // Available within a day, Timeout within a week, Refused long ago.
+    for (const auto& [status, at] : {std::pair{ProbeStatus::Available, now - 100},
+                                     std::pair{ProbeStatus::Timeout, now - 3 * 86400},
+                                     std::pair{ProbeStatus::Refused, now - 30 * 86400}}) {
+        ScanResult result = resultOf("h1", "s", status, 1);
+        result.scannedAt = at;
+        ASSERT_TRUE(database->saveScanResult(result));
+    }
+    const std::pair<int, const char*> cases[] = {{1, "100.0%"}, {2, "50.0%"}, {3, "33.3%"}};
+    for (const auto& [mode, text] : cases) {
+        SCOPED_TRACE(mode);
+        config->setUptimeMode(mode);
+        if (window == nullptr) openWindow();
+        window->refreshGrid(true);
+        EXPECT_EQ(source().getCellText(0, 2), text);
+    }
+}
+
+// --- Events -----------------------------------------------------------------
+
+TEST_F(MainWindowGridTest, ContextMenuFollowsTheSelection) {
+    config->setShowGroups(true);
+    TargetStore& store = TargetStore::instance();
+    store.addTarget(makeTarget("on", "g", {"s"}));
+    store.addTarget(makeTarget("off", "g", {"s"}, false));
+    openWindow();
+    wxCellView* grid = MainWindowInspector::grid(*window);
+
+    struct Case {
+        std::int32_t row;  // -1: no selection
+        bool enabled;
+        const char* toggleKey;
+    };
+    const Case cases[] = {{-1, false, "menu.disable_monitoring"},
+                          {0, true, "menu.disable_monitoring"},
+                          {1, true, "menu.disable_monitoring"},
+                          {2, true, "menu.enable_monitoring"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_TRUE(grid->selectRowByKey(c.row < 0 ? wxString() : source().getRowKey(static_cast<std::uint32_t>(c.row))));
+        const std::unique_ptr<wxMenu> menu = window->createGridContextMenu();
+        const wxMenuItemList& items = menu->GetMenuItems();
+        ASSERT_EQ(items.size(), 6u);
+        const std::pair<int, const char*> expected[] = {{1004, "menu.edit_host"},
+                                                        {1016, "menu.view_statistics"},
+                                                        {wxID_SEPARATOR, nullptr},
+                                                        {1017, c.toggleKey},
+                                                        {wxID_SEPARATOR, nullptr},
+                                                        {1005, "menu.delete_host"}};
+        std::size_t position = 0;
+        for (const wxMenuItem* item : items) {
+            const auto& [id, key] = expected[position++];
+            if (key == nullptr) {
+                EXPECT_TRUE(item->IsSeparator());
+                continue;
+            }
+            EXPECT_EQ(item->GetId(), id);
+            EXPECT_EQ(item->GetItemLabelText(), tr(key));
+            EXPECT_EQ(item->IsEnabled(), c.enabled) << id;
+        }
+    }
+}
+
+TEST_F(MainWindowGridTest, GridPaintsTheStripesOnScreen) {
+    TargetStore& store = TargetStore::instance();
+    store.addTarget(makeTarget("first-host", "", {"s"}));
+    store.addTarget(makeTarget("second-host", "", {"s"}));
+    openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(window.get()));
+    wxCellView* grid = MainWindowInspector::grid(*window);
+    pumpUntil([&] { return grid->getRowRect(1).GetHeight() > 0; });
+    // Wherever the pointer is, no row is highlighted.
+    grid->setHoverRow(-1);
+    grid->selectRowByKey(wxString());
+    grid->Refresh();
+    grid->Update();
+    qv::test::pumpEvents();
+    const wxImage image = qv::test::captureWindow(grid);
+    for (std::uint32_t r : {0u, 1u}) {
+        const wxRect rect = grid->getRowRect(static_cast<std::int32_t>(r));
+        // Inside the IP cell, right of its text.
+        const int x = source().getColumnWidth(0) + source().getColumnWidth(1) - 3;
+        const wxColour seen = qv::test::pixelAt(image, x, rect.GetTop() + rect.GetHeight() / 2);
+        EXPECT_EQ(qv::test::colourText(seen), qv::test::colourText(source().getCellBackground(r, 1))) << r;
+    }
+}
+
+}  // namespace
