@@ -59,7 +59,17 @@ constexpr auto kWindowTimeout = 20s;
 constexpr auto kResultTimeout = 30s;
 
 const std::string kMainTitle = "Quorvantile";
+
+// The grid's status colours.
+constexpr Rgb kAvailableColour{160, 230, 160};
+constexpr Rgb kRefusedColour{255, 170, 170};
+constexpr Rgb kAlarmColour{255, 50, 50};
+// Enough pixels for a cell's background, not an edge that happens to match.
+constexpr std::size_t kCellPixels = 200;
 const std::string kHost = "127.0.0.1";
+// In a group, so that the grid's first row is the group's heading: focusing
+// the grid selects its first row, and a selected row hides its colours.
+const std::string kGroup = "Test servers";
 
 // The services of the test's target, one per kind of server.
 const std::string kTcpService = "Echo port";
@@ -287,44 +297,40 @@ protected:
         input.press(XK_Return);
     }
 
-    // Waits for the message box with this caption and presses Return, which
-    // its first button (OK, or Yes) takes.
+    bool shown(RunningProgram& program, ::Window window) {
+        for (const XDesktop::TopWindow& top : desktop.shownWindowsOf(program.pid())) {
+            if (top.id == window) return true;
+        }
+        return false;
+    }
+
+    // Presses Return in a message box, which its first button (OK, or Yes)
+    // takes, until the box goes: a key that comes before the box has taken
+    // the keyboard is lost, so a box still up after a while gets another.
+    bool pressReturnUntilGone(RunningProgram& program, ::Window box) {
+        const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!shown(program, box)) return true;
+            input.focus(box);
+            input.press(XK_Return);
+            eventually([&] { return !shown(program, box); }, 500ms);
+        }
+        return !shown(program, box);
+    }
+
+    // Waits for the message box with this caption and accepts it.
     void acceptMessage(RunningProgram& program, ::Window mainWindow, const std::string& caption) {
         const auto box = waitForDialog(program, mainWindow, caption);
         ASSERT_TRUE(box) << "no message box \"" << caption << "\"";
-        input.focus(box->id);
-        input.press(XK_Return);
-        ASSERT_TRUE(eventually(
-            [&] {
-                for (const auto& window : dialogsOf(program, mainWindow)) {
-                    if (window.id == box->id) return false;
-                }
-                return true;
-            },
-            kWindowTimeout))
-            << "the message box \"" << caption << "\" stayed";
+        ASSERT_TRUE(pressReturnUntilGone(program, box->id)) << "the message box \"" << caption << "\" stayed";
     }
 
-    // Exits with the Exit command's accelerator; answers Yes when the
-    // program asks first. Waits for the end.
+    // Exits with the Exit command's accelerator and answers Yes to the
+    // question whether to; waits for the end.
     void exitProgram(RunningProgram& program, ::Window mainWindow) {
         input.focus(mainWindow);
         input.press(XK_q, {XK_Control_L});
-        std::optional<XDesktop::TopWindow> question;
-        ASSERT_TRUE(eventually(
-            [&] {
-                if (!program.running()) return true;
-                const auto dialogs = dialogsOf(program, mainWindow);
-                if (!dialogs.empty()) question = dialogs.front();
-                return question.has_value();
-            },
-            kExitTimeout))
-            << "neither ended nor asked";
-        if (question) {
-            // The question's first button, Yes, has the focus.
-            input.focus(question->id);
-            input.press(XK_Return);
-        }
+        acceptMessage(program, mainWindow, tr("dialog.confirm"));
         ASSERT_TRUE(program.waitForExit(kExitTimeout)) << "still running after Exit";
     }
 
@@ -382,6 +388,11 @@ protected:
         return seen && *seen == status;
     }
 
+    // How many pixels of this colour the window shows.
+    std::size_t pixelsOf(::Window window, const Rgb& colour) {
+        return WindowImage::capture(desktop.display(), window).count(colour);
+    }
+
     void saveScreen(const fs::path& file) {
         const WindowImage image = WindowImage::capture(desktop.display(), DefaultRootWindow(desktop.display()));
         if (image.empty()) return;
@@ -402,6 +413,7 @@ protected:
         target.hostname = kHost;
         target.ipAddress = kHost;
         target.description = "The test's servers";
+        target.group = kGroup;
         target.scanPeriod = 1;
         target.services.push_back(Service(kTcpService, Protocol::TCP, tcpServer->port(), false));
         target.services.push_back(Service(kHttpService, Protocol::HTTP, webServer->port(), false));
@@ -504,24 +516,6 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
         << "not every service reached its status";
     EXPECT_GT(tcpServer->acceptedCount(), 0u);
     EXPECT_FALSE(webServer->requests().empty());
-
-    // Pause and resume with the toolbar's start/stop tool: the title says
-    // paused and the tool shows the start picture until monitoring resumes,
-    // and results come again after it.
-    const std::string pausedTitle = qv::translateFormat("main.title_paused", tr("app.window_title"));
-    ASSERT_TRUE(clickTool(window->id, getStopBitmap(32))) << "no stop tool on the screen";
-    EXPECT_TRUE(eventually([&] { return titleOf(window->id) == pausedTitle; }, kWindowTimeout))
-        << "title: " << titleOf(window->id);
-    EXPECT_TRUE(eventually([&] { return showsPicture(window->id, getStartBitmap(32)); }, kWindowTimeout));
-    EXPECT_TRUE(eventually([&] { return stops() == 1; }, kWindowTimeout));
-    ASSERT_TRUE(clickTool(window->id, getStartBitmap(32))) << "no start tool on the screen";
-    EXPECT_TRUE(eventually([&] { return titleOf(window->id) == kMainTitle; }, kWindowTimeout))
-        << "title: " << titleOf(window->id);
-    EXPECT_TRUE(eventually([&] { return showsPicture(window->id, getStopBitmap(32)); }, kWindowTimeout));
-    EXPECT_EQ(starts(), 2u);
-    const std::size_t resultsBefore = resultRows();
-    EXPECT_TRUE(eventually([&] { return resultRows() > resultsBefore; }, kResultTimeout)) << "no scan after resuming";
-
     // Export through File > Save configuration and GTK's file dialog.
     const fs::path exported = home->root / "exported.json";
     chooseFromMenu(program, window->id, 0, {XK_Down});
@@ -535,7 +529,9 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
     const Configuration saved = loadConfiguration(exported.string());
     ASSERT_EQ(saved.targets.size(), 1u);
     EXPECT_EQ(saved.targets[0].hostname, kHost);
-    EXPECT_EQ(saved.targets[0].services.size(), 4u);
+    EXPECT_EQ(saved.targets[0].group, kGroup);
+    EXPECT_EQ(saved.targets[0].scanPeriod, 1);
+    EXPECT_EQ(rowsOf(saved.targets[0].services), rowsOf(testTarget().services));
     {
         DatabaseManager database;
         ASSERT_TRUE(database.open(home->databaseFile().string()));
@@ -553,8 +549,8 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
     }
     acceptMessage(program, window->id, tr("dialog.confirm"));
     acceptMessage(program, window->id, tr("dialog.information"));
-    EXPECT_EQ(stops(), 2u);
-    EXPECT_EQ(starts(), 3u);
+    EXPECT_EQ(stops(), 1u);
+    EXPECT_EQ(starts(), 2u);
     {
         DatabaseManager database;
         ASSERT_TRUE(database.open(home->databaseFile().string()));
@@ -562,18 +558,69 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
         const auto targets = database.loadTargets();
         ASSERT_EQ(targets.size(), 1u);
         EXPECT_EQ(targets[0].hostname, kHost);
+        EXPECT_EQ(targets[0].group, kGroup);
+        EXPECT_EQ(targets[0].scanPeriod, 1);
         EXPECT_EQ(rowsOf(targets[0].services), rowsOf(saved.targets[0].services));
     }
     const std::size_t resultsAfterImport = resultRows();
     EXPECT_TRUE(eventually([&] { return resultRows() > resultsAfterImport; }, kResultTimeout))
         << "no scan after the import";
 
-    // A server that goes away is refused; one that stops answering times
-    // out.
+    // The grid shows them in their colours: three available cells, one
+    // refused.
+    EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kAvailableColour) > 3 * kCellPixels; }, kResultTimeout));
+    EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kRefusedColour) > kCellPixels; }, kResultTimeout));
+    EXPECT_EQ(pixelsOf(window->id, kAlarmColour), 0u);
+
+    // Pause and resume with the toolbar's start/stop tool: the title says
+    // paused and the tool shows the start picture until monitoring resumes,
+    // and results come again after it.
+    const std::string pausedTitle = qv::translateFormat("main.title_paused", tr("app.window_title"));
+    ASSERT_TRUE(clickTool(window->id, getStopBitmap(32))) << "no stop tool on the screen";
+    EXPECT_TRUE(eventually([&] { return titleOf(window->id) == pausedTitle; }, kWindowTimeout))
+        << "title: " << titleOf(window->id);
+    EXPECT_TRUE(eventually([&] { return showsPicture(window->id, getStartBitmap(32)); }, kWindowTimeout));
+    EXPECT_TRUE(eventually([&] { return stops() == 2; }, kWindowTimeout));
+    // Paused, the grid's colours are dimmed.
+    EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kAvailableColour) == 0; }, kWindowTimeout));
+    ASSERT_TRUE(clickTool(window->id, getStartBitmap(32))) << "no start tool on the screen";
+    EXPECT_TRUE(eventually([&] { return titleOf(window->id) == kMainTitle; }, kWindowTimeout))
+        << "title: " << titleOf(window->id);
+    EXPECT_TRUE(eventually([&] { return showsPicture(window->id, getStopBitmap(32)); }, kWindowTimeout));
+    EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kAvailableColour) > 3 * kCellPixels; }, kWindowTimeout));
+    EXPECT_EQ(starts(), 3u);
+    const std::size_t resultsBefore = resultRows();
+    EXPECT_TRUE(eventually([&] { return resultRows() > resultsBefore; }, kResultTimeout)) << "no scan after resuming";
+
+    // A server that goes away is refused: its cell turns from available to
+    // refused, and no alarm comes of it.
+    const std::size_t availablePixels = pixelsOf(window->id, kAvailableColour);
+    const std::size_t refusedPixels = pixelsOf(window->id, kRefusedColour);
+    const std::size_t bellsBefore = bell.rings();
     tcpServer.reset();
     EXPECT_TRUE(eventually([&] { return statusIs(kTcpService, ProbeStatus::Refused); }, kResultTimeout));
+    EXPECT_TRUE(eventually(
+        [&] {
+            return pixelsOf(window->id, kAvailableColour) < availablePixels &&
+                   pixelsOf(window->id, kRefusedColour) > refusedPixels + kCellPixels;
+        },
+        kResultTimeout));
+    EXPECT_EQ(notifications.count(), 0u);
+
+    // One that stops answering times out, and that raises the alarm: the
+    // cell in the alarm colour, the bell, and one notification naming the
+    // host and the service.
     silenceUdpServer();
     EXPECT_TRUE(eventually([&] { return statusIs(kUdpService, ProbeStatus::Timeout); }, kResultTimeout));
+    EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kAlarmColour) > kCellPixels; }, kResultTimeout));
+    EXPECT_TRUE(eventually([&] { return bell.rings() > bellsBefore; }, kWindowTimeout)) << "no bell";
+    ASSERT_TRUE(eventually([&] { return notifications.count() > 0; }, kWindowTimeout)) << "no notification";
+    {
+        const auto received = notifications.received();
+        EXPECT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].summary, tr("notification.outage_title"));
+        EXPECT_EQ(received[0].body, qv::translateFormat("notification.outage_one", kHost, kUdpService));
+    }
 
     exitProgram(program, window->id);
     expectCleanEnd(program);
