@@ -422,7 +422,8 @@ TEST_F(MainWindowCommandsTest, AddStoresTheResolvedTargetAndShowsItsRow) {
     ASSERT_EQ(hostnames(store().targets()), (std::vector<std::string>{"a.example", "new.example"}));
     EXPECT_EQ(store().targetAt(1).ipAddress, "127.0.0.9");
     EXPECT_EQ(store().targetAt(1).services.size(), 1u);
-    const Target* stored = findTarget(database->loadTargets(), "new.example");
+    const std::vector<Target> storedTargets = database->loadTargets();
+    const Target* stored = findTarget(storedTargets, "new.example");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->ipAddress, "127.0.0.9");
     EXPECT_GE(rowOf("new.example"), 0);
@@ -473,7 +474,8 @@ TEST_F(MainWindowCommandsTest, EditStoresTheChangesAndKeepsTheHttpOverrides) {
     ASSERT_EQ(edited.httpProbeOverrides.count("Web"), 1u);
     EXPECT_EQ(edited.httpProbeOverrides.at("Web").expectedStatus, 404);
     EXPECT_EQ(edited.services.size(), 2u);
-    const Target* stored = findTarget(database->loadTargets(), "web.example");
+    const std::vector<Target> storedTargets = database->loadTargets();
+    const Target* stored = findTarget(storedTargets, "web.example");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->description, "edited");
     EXPECT_GE(rowOf("web.example"), 0);
@@ -557,7 +559,8 @@ TEST_F(MainWindowCommandsTest, ToggleMonitoringTwiceStoresEachStepAndKeepsTheRow
         command(kToggleMonitoring);
         EXPECT_EQ(store().targetAt(1).enabled, enabled);
         EXPECT_TRUE(store().targetAt(0).enabled);
-        const Target* stored = findTarget(database->loadTargets(), "b.example");
+        const std::vector<Target> storedTargets = database->loadTargets();
+        const Target* stored = findTarget(storedTargets, "b.example");
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->enabled, enabled);
         const wxString expected =

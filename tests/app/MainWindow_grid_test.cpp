@@ -3,15 +3,20 @@
 // result arrives unless the test applies it), a recording desktop and its
 // clock: the columns and cell texts, the header rows and the row map with
 // groups on and off, the stripes and fonts, sorting by header clicks, the
-// uptime column and its reload schedule, and the context menu.
+// uptime column and its reload schedule, the context menu; then the results
+// as they arrive: cell texts and colours, the alarm rule of each mode, the
+// sound and the notification, and the whole road against loopback servers.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/menu.h>
+#include <wx/notifmsg.h>
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
@@ -19,13 +24,18 @@
 #include "core/DatabaseManager.h"
 #include "core/TargetStore.h"
 #include "core/Translator.h"
+#include "core/translate_format.h"
 #include "tests/app/MainWindowInspector.h"
+#include "tests/support/ClosedTcpPort.h"
 #include "tests/support/FakeDesktopServices.h"
 #include "tests/support/FakeSensor.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/NeverAcceptingListener.h"
+#include "tests/support/TcpTestListener.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/toolkit/ThemeManager.h"
 #include "ui/toolkit/colour_functions.h"
+#include "ui/toolkit/resource_paths.h"
 #include "ui/toolkit/text_measure.h"
 #include "ui/toolkit/wxCellView.h"
 #include "ui/toolkit/wxCellViewDefaultDataSource.h"
@@ -587,6 +597,326 @@ TEST_F(MainWindowGridTest, GridPaintsTheStripesOnScreen) {
         const wxColour seen = qv::test::pixelAt(image, x, rect.GetTop() + rect.GetHeight() / 2);
         EXPECT_EQ(qv::test::colourText(seen), qv::test::colourText(source().getCellBackground(r, 1))) << r;
     }
+}
+
+// --- Scan results and alarms ------------------------------------------------
+
+TEST_F(MainWindowGridTest, ResultCellTextsByStatus) {
+    openWindow();
+    struct Case {
+        ProbeStatus status;
+        std::int64_t latency;
+        std::string details;
+        wxString text;
+    };
+    const Case cases[] = {
+        {ProbeStatus::Available, -1, "", tr("probe.available")},
+        {ProbeStatus::Available, -1, "x", tr("probe.available") + " [x]"},
+        {ProbeStatus::Available, 0, "", qv::translateFormatWx("probe.available_with_latency", std::int64_t{0})},
+        {ProbeStatus::Available, 12345678901LL, "HTTP:200",
+         qv::translateFormatWx("probe.available_with_latency", std::int64_t{12345678901LL}) + " [HTTP:200]"},
+        {ProbeStatus::Timeout, -1, "", tr("probe.timeout")},
+        {ProbeStatus::Refused, -1, "r\xc3\xa9", tr("probe.refused") + " [" + wxString::FromUTF8("r\xc3\xa9") + "]"},
+        {ProbeStatus::Error, -1, "HTTP:error", tr("probe.error") + " [HTTP:error]"},
+        {static_cast<ProbeStatus>(7), 5, "odd", tr("probe.error") + " [odd]"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(window->resultCellText(resultOf("h", "s", c.status, c.latency, c.details)), c.text) << c.text;
+    }
+    EXPECT_TRUE(window->resultCellText(resultOf("h", "s", ProbeStatus::Available, 42)).Contains("42"));
+}
+
+// A probe's results applied one batch at a time, with the clock at each
+// result's moment: which of them alarm, and the colour each leaves.
+struct Step {
+    ProbeStatus status;
+    std::int64_t atSeconds;  // after the start of the run
+    bool alarms;
+};
+
+class AlarmSequenceTest : public MainWindowGridTest {
+protected:
+    void run(const std::vector<Step>& steps, std::int32_t override = -1, std::int32_t ownPeriod = 0) {
+        Target target = makeTarget("h", "", {"s"});
+        target.alarmModeOverride = override;
+        target.scanPeriod = ownPeriod;
+        TargetStore::instance().addTarget(target);
+        openWindow();
+        const std::int64_t start = desktop->now;
+        int sounds = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "result " << i);
+            desktop->now = start + steps[i].atSeconds;
+            window->applyScanResults({resultOf("h", "s", steps[i].status, 3)});
+            if (steps[i].alarms) ++sounds;
+            EXPECT_EQ(desktop->bells + static_cast<int>(desktop->playedSounds.size()), sounds);
+            const wxColour expected = steps[i].status == ProbeStatus::Available ? wxColour(160, 230, 160)
+                                      : steps[i].status != ProbeStatus::Timeout ? wxColour(255, 170, 170)
+                                      : steps[i].alarms                         ? wxColour(255, 50, 50)
+                                                                                : wxColour(255, 235, 140);
+            EXPECT_EQ(source().getCellBackground(0, 2), expected);
+            EXPECT_EQ(source().getCellTextColour(0, 2), contrast(expected));
+            EXPECT_EQ(source().getCellText(0, 2), window->resultCellText(resultOf("h", "s", steps[i].status, 3)));
+        }
+    }
+};
+
+TEST_F(AlarmSequenceTest, EveryModeAlarmsOnEachTimeout) {
+    config->setAlarmMode(0);
+    run({{ProbeStatus::Timeout, 0, true}, {ProbeStatus::Timeout, 1, true}, {ProbeStatus::Available, 2, false},
+         {ProbeStatus::Timeout, 3, true}});
+}
+
+TEST_F(AlarmSequenceTest, OnceModeAlarmsOncePerRunOfTimeouts) {
+    config->setAlarmMode(1);
+    run({{ProbeStatus::Timeout, 0, true}, {ProbeStatus::Timeout, 30, false}, {ProbeStatus::Available, 60, false},
+         {ProbeStatus::Timeout, 90, true}, {ProbeStatus::Refused, 120, false}, {ProbeStatus::Timeout, 150, true},
+         {ProbeStatus::Error, 180, false}, {ProbeStatus::Timeout, 210, true}});
+}
+
+TEST_F(AlarmSequenceTest, RetriesModeWaitsMoreThanTwoGlobalPeriods) {
+    config->setAlarmMode(2);
+    config->setScanPeriod(60);
+    run({{ProbeStatus::Timeout, 0, false}, {ProbeStatus::Timeout, 60, false}, {ProbeStatus::Timeout, 120, false},
+         {ProbeStatus::Timeout, 179, false}, {ProbeStatus::Timeout, 180, true}, {ProbeStatus::Timeout, 181, true},
+         {ProbeStatus::Available, 200, false}, {ProbeStatus::Timeout, 300, false},
+         {ProbeStatus::Timeout, 480, true}});
+}
+
+TEST_F(AlarmSequenceTest, RetriesModeUsesTheGlobalPeriodForATargetWithItsOwn) {
+    config->setAlarmMode(2);
+    config->setScanPeriod(30);
+    run({{ProbeStatus::Timeout, 0, false}, {ProbeStatus::Timeout, 3600, true}}, -1, 3600);
+}
+
+TEST_F(AlarmSequenceTest, TargetOverrideWinsOverTheGlobalMode) {
+    config->setAlarmMode(0);
+    run({{ProbeStatus::Timeout, 0, true}, {ProbeStatus::Timeout, 30, false}}, 1);
+}
+
+TEST_F(AlarmSequenceTest, MinusOneOrAnOutOfRangeOverrideUsesTheGlobalMode) {
+    config->setAlarmMode(1);
+    run({{ProbeStatus::Timeout, 0, true}, {ProbeStatus::Timeout, 30, false}}, 7);
+}
+
+TEST_F(MainWindowGridTest, UnknownAlarmModeNeverAlarms) {
+    config->setAlarmMode(5);
+    TargetStore::instance().addTarget(makeTarget("h", "", {"s"}));
+    openWindow();
+    for (int i = 0; i < 4; ++i) window->applyScanResults({resultOf("h", "s", ProbeStatus::Timeout)});
+    EXPECT_EQ(desktop->bells, 0);
+    EXPECT_EQ(source().getCellBackground(0, 2), wxColour(255, 235, 140));
+}
+
+TEST_F(MainWindowGridTest, OneSoundAndOneNotificationPerBatch) {
+    config->setAlarmMode(0);
+    config->setOsNotifications(true);
+    TargetStore& store = TargetStore::instance();
+    store.addTarget(makeTarget("h1", "", {"a", "b"}));
+    openWindow();
+
+    // Two timeouts of one probe in one batch: two alarms.
+    window->applyScanResults({resultOf("h1", "a", ProbeStatus::Timeout), resultOf("h1", "a", ProbeStatus::Timeout),
+                              resultOf("h1", "b", ProbeStatus::Available, 2)});
+    EXPECT_EQ(desktop->bells + static_cast<int>(desktop->playedSounds.size()), 1);
+    ASSERT_EQ(desktop->notifications.size(), 1u);
+    EXPECT_EQ(desktop->notifications[0].title, tr("notification.outage_title"));
+    EXPECT_EQ(desktop->notifications[0].message, qv::translateFormatWx("notification.outage_many", 2));
+    wxNotificationMessage* first = MainWindowInspector::notification(*window);
+    ASSERT_NE(first, nullptr);
+
+    window->applyScanResults({resultOf("h1", "b", ProbeStatus::Timeout)});
+    EXPECT_EQ(desktop->bells + static_cast<int>(desktop->playedSounds.size()), 2);
+    ASSERT_EQ(desktop->notifications.size(), 2u);
+    EXPECT_EQ(desktop->notifications[1].message, qv::translateFormatWx("notification.outage_one", "h1", "b"));
+    EXPECT_NE(MainWindowInspector::notification(*window), nullptr);
+
+    // Without alarms nothing sounds.
+    window->applyScanResults({resultOf("h1", "b", ProbeStatus::Available, 1)});
+    window->applyScanResults({});
+    EXPECT_EQ(desktop->bells + static_cast<int>(desktop->playedSounds.size()), 2);
+
+    // Notifications off: the sound only.
+    config->setOsNotifications(false);
+    window->applyScanResults({resultOf("h1", "b", ProbeStatus::Timeout)});
+    EXPECT_EQ(desktop->bells + static_cast<int>(desktop->playedSounds.size()), 3);
+    EXPECT_EQ(desktop->notifications.size(), 2u);
+}
+
+TEST_F(MainWindowGridTest, SoundFilePlaysWhenFoundElseTheBellRings) {
+    config->setAlarmMode(0);
+    TargetStore::instance().addTarget(makeTarget("h1", "", {"a"}));
+    openWindow();
+    const std::filesystem::path sound = getResourcePath("houston.wav");
+    ASSERT_FALSE(std::filesystem::exists(sound)) << sound;
+    window->applyScanResults({resultOf("h1", "a", ProbeStatus::Timeout)});
+    EXPECT_EQ(desktop->bells, 1);
+    EXPECT_TRUE(desktop->playedSounds.empty());
+
+    // The lookup's first place: beside the test program.
+    std::filesystem::copy_file(qv::test::sourceDir() / "resources" / "houston.wav", sound);
+    struct Remove {
+        std::filesystem::path path;
+        ~Remove() { std::filesystem::remove(path); }
+    } remove{sound};
+    window->applyScanResults({resultOf("h1", "a", ProbeStatus::Timeout)});
+    EXPECT_EQ(desktop->bells, 1);
+    ASSERT_EQ(desktop->playedSounds.size(), 1u);
+    EXPECT_EQ(desktop->playedSounds[0], sound);
+}
+
+TEST_F(MainWindowGridTest, ResultsOutsideTheGridOnlyUpdateLatestResults) {
+    config->setAlarmMode(0);
+    TargetStore& store = TargetStore::instance();
+    store.addTarget(makeTarget("on", "", {"a"}));
+    store.addTarget(makeTarget("off", "", {"a"}, false));
+    store.addTarget(makeTarget("other", "", {"b"}));
+    openWindow();
+    const auto before = [&](std::uint32_t r, std::uint32_t c) {
+        return std::make_pair(source().getCellText(r, c), source().getCellBackground(r, c));
+    };
+    const auto offCell = before(1, 2);
+    const auto otherCell = before(2, 2);
+    window->applyScanResults({resultOf("off", "a", ProbeStatus::Timeout),      // disabled target
+                              resultOf("other", "a", ProbeStatus::Timeout),    // target without that service
+                              resultOf("nobody", "a", ProbeStatus::Timeout),   // no such host
+                              resultOf("on", "zzz", ProbeStatus::Timeout)});   // no such column
+    EXPECT_EQ(before(1, 2), offCell);
+    EXPECT_EQ(before(2, 2), otherCell);
+    EXPECT_EQ(desktop->bells, 0);
+    EXPECT_TRUE(MainWindowInspector::firstTimeoutAt(*window).empty());
+    auto& latest = MainWindowInspector::latestResults(*window);
+    EXPECT_EQ(latest.size(), 4u);
+    EXPECT_EQ(latest.count({"off", "a"}), 1u);
+    EXPECT_EQ(latest.count({"nobody", "a"}), 1u);
+}
+
+TEST_F(MainWindowGridTest, UnknownStatusShowsErrorKeepsColoursAndEndsTheRun) {
+    config->setAlarmMode(1);
+    TargetStore::instance().addTarget(makeTarget("h", "", {"s"}));
+    openWindow();
+    window->applyScanResults({resultOf("h", "s", ProbeStatus::Timeout)});
+    ASSERT_EQ(MainWindowInspector::alarmedCells(*window).size(), 1u);
+    const wxColour alarm = source().getCellBackground(0, 2);
+    window->applyScanResults({resultOf("h", "s", static_cast<ProbeStatus>(9), -1, "d")});
+    EXPECT_EQ(source().getCellText(0, 2), tr("probe.error") + " [d]");
+    EXPECT_EQ(source().getCellBackground(0, 2), alarm);
+    EXPECT_TRUE(MainWindowInspector::alarmedCells(*window).empty());
+    EXPECT_TRUE(MainWindowInspector::firstTimeoutAt(*window).empty());
+    window->applyScanResults({resultOf("h", "s", ProbeStatus::Timeout)});
+    EXPECT_EQ(desktop->bells, 2);
+}
+
+TEST_F(MainWindowGridTest, ThemeColoursOnlyChangesTextsAndStillAlarms) {
+    config->setAlarmMode(0);
+    config->setThemeColorsOnly(true);
+    config->setOsNotifications(true);
+    TargetStore::instance().addTarget(makeTarget("h", "", {"s"}));
+    openWindow();
+    const wxColour themed = source().getCellBackground(0, 2);
+    window->applyScanResults({resultOf("h", "s", ProbeStatus::Timeout)});
+    EXPECT_EQ(source().getCellText(0, 2), tr("probe.timeout"));
+    EXPECT_EQ(source().getCellBackground(0, 2), themed);
+    EXPECT_EQ(desktop->bells, 1);
+    EXPECT_EQ(desktop->notifications.size(), 1u);
+}
+
+TEST_F(MainWindowGridTest, RepaintShowsThePlainTimeoutColourAndRebuildKeepsBookkeeping) {
+    config->setAlarmMode(1);
+    TargetStore::instance().addTarget(makeTarget("h", "", {"s"}));
+    openWindow();
+    window->applyScanResults({resultOf("h", "s", ProbeStatus::Timeout)});
+    EXPECT_EQ(source().getCellBackground(0, 2), wxColour(255, 50, 50));
+    window->applyStatusColours();
+    EXPECT_EQ(source().getCellBackground(0, 2), wxColour(255, 235, 140));
+    // The rebuild reloads nothing from a closed database but keeps the run.
+    window->refreshGrid(false);
+    EXPECT_EQ(source().getCellText(0, 2), tr("probe.timeout"));
+    EXPECT_EQ(source().getCellBackground(0, 2), wxColour(255, 235, 140));
+    window->applyScanResults({resultOf("h", "s", ProbeStatus::Timeout)});
+    EXPECT_EQ(desktop->bells, 1);
+}
+
+TEST_F(MainWindowGridTest, LongerTextsWidenTheColumnInOneRepaint) {
+    TargetStore::instance().addTarget(makeTarget("h", "", {"s"}));
+    openWindow();
+    const std::int32_t width = source().getColumnWidth(2);
+    window->applyScanResults({resultOf("h", "s", ProbeStatus::Available, 5, std::string(60, 'w'))});
+    EXPECT_GT(source().getColumnWidth(2), width);
+}
+
+TEST_F(MainWindowGridTest, ResultsWhilePausedStayDimmed) {
+    config->setAlarmMode(0);
+    TargetStore::instance().addTarget(makeTarget("h", "", {"s"}));
+    openWindow();
+    sensor->release();  // the stop waits for the probes inside the sensor
+    MainWindowInspector::scheduler(*window).stop();
+    ASSERT_TRUE(window->isPaused());
+    window->applyScanResults({resultOf("h", "s", ProbeStatus::Available, 1)});
+    EXPECT_EQ(source().getCellBackground(0, 2), window->dimWhenPaused(wxColour(160, 230, 160)));
+    const wxColour stripe = themes->currentTheme()->getRowBackground();
+    EXPECT_EQ(source().getCellBackground(0, 0), window->dimWhenPaused(stripe));
+}
+
+TEST_F(MainWindowGridTest, StatusColoursShowOnScreen) {
+    TargetStore::instance().addTarget(makeTarget("h", "", {"s"}));
+    openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(window.get()));
+    window->applyScanResults({resultOf("h", "s", ProbeStatus::Refused)});
+    wxCellView* grid = MainWindowInspector::grid(*window);
+    grid->setHoverRow(-1);
+    grid->selectRowByKey(wxString());
+    grid->Refresh();
+    grid->Update();
+    qv::test::pumpEvents();
+    const wxImage image = qv::test::captureWindow(grid);
+    const wxRect rect = grid->getRowRect(0);
+    const int x = source().getColumnWidth(0) + source().getColumnWidth(1) + 3;
+    EXPECT_EQ(qv::test::colourText(qv::test::pixelAt(image, x, rect.GetTop() + rect.GetHeight() / 2)), "#ffaaaa");
+}
+
+// The whole road: the real probes against loopback servers, the engine's
+// events, the cells and an alarm for the service that never answers.
+TEST(MainWindowLoopbackTest, LoopbackServicesShowTheirResultsAndATimeoutAlarms) {
+    Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
+    ASSERT_TRUE(Translator::instance().setLanguage("en"));
+    emptyTheStore();
+    auto config = std::make_shared<AppConfig>();
+    config->setAlarmMode(0);
+    config->setUptimeMode(0);
+    config->setShowGroups(false);
+    config->setThemeColorsOnly(false);
+    auto desktop = std::make_shared<qv::test::FakeDesktopServices>();
+    qv::test::TcpTestListener open;
+    qv::test::NeverAcceptingListener silent;
+    qv::test::ClosedTcpPort closed;
+    Target target;
+    target.hostname = "127.0.0.1";
+    target.ipAddress = "127.0.0.1";
+    target.services.push_back(Service("open", Protocol::TCP, open.port(), false));
+    target.services.push_back(Service("closed", Protocol::TCP, closed.port(), false));
+    target.services.push_back(Service("silent", Protocol::TCP, silent.port(), false));
+    TargetStore::instance().addTarget(target);
+
+    MainWindowSeams seams;
+    seams.probeWorkers = 2;
+    wxWeakRef<MainWindow> window = new MainWindow("loopback", std::make_shared<ThemeManager>(), config,
+                                                  std::make_shared<DatabaseManager>(), desktop, seams);
+    window->refreshGrid(true);
+    wxCellViewDefaultDataSource& source = *MainWindowInspector::gridSource(*window);
+    ASSERT_EQ(source.getColumnTitle(4), "silent");
+    EXPECT_TRUE(pumpUntil([&] { return source.getCellText(0, 4) == tr("probe.timeout"); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(source.getCellText(0, 2).StartsWith(tr("probe.available").BeforeFirst(' ')));
+    EXPECT_EQ(source.getCellBackground(0, 2), wxColour(160, 230, 160));
+    EXPECT_EQ(source.getCellText(0, 3), tr("probe.refused"));
+    EXPECT_EQ(source.getCellBackground(0, 3), wxColour(255, 170, 170));
+    EXPECT_EQ(source.getCellBackground(0, 4), wxColour(255, 50, 50));
+    EXPECT_EQ(desktop->bells + static_cast<int>(desktop->playedSounds.size()), 1);
+
+    wxWeakRef<wxWindow> watch(window.get());
+    window->Destroy();
+    EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }, std::chrono::seconds(15)));
+    emptyTheStore();
 }
 
 }  // namespace

@@ -34,6 +34,25 @@ long numericSortValue(const wxString& text) {
 
 }  // namespace
 
+// A measuring context made only when a text is not known yet, with the font
+// last set on it remembered.
+struct wxCellViewDefaultDataSource::Measuring {
+    explicit Measuring(wxWindow* window) : owner(window) {}
+    wxDC& dc(const wxFont& font) {
+        if (!context) context = qv::makeMeasuringDC(owner);
+        if (font.GetRefData() != fontData) {
+            context->SetFont(font);
+            lastFont = font;
+            fontData = font.GetRefData();
+        }
+        return *context;
+    }
+    wxWindow* owner;
+    std::unique_ptr<wxDC> context;
+    wxFont lastFont;
+    const void* fontData = nullptr;
+};
+
 wxCellViewDefaultDataSource::wxCellViewDefaultDataSource() = default;
 
 wxCellViewDefaultDataSource::~wxCellViewDefaultDataSource() {
@@ -132,7 +151,10 @@ std::int32_t wxCellViewDefaultDataSource::findRow(const wxString& key) const {
     return -1;
 }
 
-void wxCellViewDefaultDataSource::setOwner(wxWindow* grid) { owner = grid; }
+void wxCellViewDefaultDataSource::setOwner(wxWindow* grid) {
+    if (grid != owner) extents.clear();
+    owner = grid;
+}
 
 wxWindow* wxCellViewDefaultDataSource::getOwner() const { return owner; }
 
@@ -192,16 +214,27 @@ bool wxCellViewDefaultDataSource::setColumnSortable(std::uint32_t index, bool so
 
 void wxCellViewDefaultDataSource::addRow(const wxRow& row) {
     rows.push_back(std::make_unique<wxRow>(row));
-    rows.back()->updateMetrics(owner);
+    Measuring measuring(owner);
+    measureRow(*rows.back(), measuring);
     rowsInserted(static_cast<std::uint32_t>(rows.size() - 1), 1);
 }
 
-void wxCellViewDefaultDataSource::addRow(const wxArrayString& texts) { addRow(wxRow(texts)); }
+void wxCellViewDefaultDataSource::addRow(const wxArrayString& texts) {
+    // The row that wxRow(texts) makes, without measuring it there first: it
+    // is measured once, with the owner, as it is added.
+    auto row = std::make_unique<wxRow>();
+    for (const wxString& text : texts) row->addItem(text, false);
+    Measuring measuring(owner);
+    measureRow(*row, measuring);
+    rows.push_back(std::move(row));
+    rowsInserted(static_cast<std::uint32_t>(rows.size() - 1), 1);
+}
 
 void wxCellViewDefaultDataSource::insertRow(const wxRow& row, std::uint32_t index) {
     if (index > rows.size()) return;
     auto copy = std::make_unique<wxRow>(row);
-    copy->updateMetrics(owner);
+    Measuring measuring(owner);
+    measureRow(*copy, measuring);
     rows.insert(rows.begin() + index, std::move(copy));
     rowsInserted(index, 1);
 }
@@ -266,34 +299,73 @@ void wxCellViewDefaultDataSource::setCellBitmap(const wxBitmap& bitmap, std::uin
     wxRow* r = rowAt(row);
     if (r == nullptr || column >= r->getItemCount()) return;
     r->setItemBitmap(bitmap, column, false);
-    r->updateMetrics(owner);
+    Measuring measuring(owner);
+    measureRow(*r, measuring);
     notifyChanged();
 }
 
 void wxCellViewDefaultDataSource::recalcRowHeights() {
-    for (const auto& row : rows) row->updateMetrics(owner);
+    Measuring measuring(owner);
+    for (const auto& row : rows) measureRow(*row, measuring);
     notifyChanged();
+}
+
+wxSize wxCellViewDefaultDataSource::textExtent(const wxString& text, const wxFont& font, Measuring& measuring) {
+    wxSize size;
+    if (extents.find(text, font, size)) return size;
+    wxCoord width = 0;
+    wxCoord height = 0;
+    measuring.dc(font).GetTextExtent(text, &width, &height);
+    size = wxSize(width, height);
+    extents.remember(text, font, size);
+    return size;
+}
+
+void wxCellViewDefaultDataSource::measureRow(wxRow& row, Measuring& measuring) {
+    int tallest = 0;
+    const std::uint32_t count = row.getItemCount();
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const wxRowItem& item = *row.getItem(index);
+        const wxFont& font = item.getFont();
+        int itemHeight = 0;
+        if (item.getText().empty()) {
+            // As measureTextHeight: the font's character height + 4.
+            int charHeight = extents.charHeight(font);
+            if (charHeight < 0) {
+                charHeight = measuring.dc(font).GetCharHeight();
+                extents.rememberCharHeight(font, charHeight);
+            }
+            itemHeight = charHeight + 4;
+        } else {
+            itemHeight = textExtent(item.getText(), font, measuring).y;
+        }
+        if (item.hasBitmap()) itemHeight = std::max(itemHeight, item.getBitmap().GetHeight());
+        tallest = std::max(tallest, itemHeight);
+    }
+    row.setHeight(tallest + 4);
 }
 
 void wxCellViewDefaultDataSource::autoSizeColumn(std::uint32_t column) {
     if (column >= columns.size()) return;
     const wxFont baseFont = owner != nullptr ? owner->GetFont() : defaultGuiFont();
-    const std::unique_ptr<wxDC> dc = qv::makeMeasuringDC(owner);
+    Measuring measuring(owner);
     const int arrowRoom = owner != nullptr ? owner->FromDIP(14) : 14;
 
     int best = kMinimumColumnWidth;
-    dc->SetFont(baseFont);
-    int headerNeed = std::max(0, static_cast<int>(qv::textWidth(*dc, columns[column].getTitle()))) + 10;
+    int headerNeed = std::max(0, textExtent(columns[column].getTitle(), baseFont, measuring).x) + 10;
     if (columns[column].isSortable()) headerNeed += arrowRoom;
     best = std::max(best, headerNeed);
 
     for (const auto& row : rows) {
-        wxFont font = row->getItemFont(column);
-        if (!font.IsOk()) font = baseFont;
-        dc->SetFont(font);
-        int need = qv::textWidth(*dc, row->getItemText(column)) + 10;
-        const wxBitmap bitmap = row->getItemBitmap(column);
-        if (bitmap.IsOk()) need += bitmap.GetWidth() + 4;
+        const wxRowItem* item = row->getItem(column);
+        if (item == nullptr) {
+            // A row without this item measures as an empty text.
+            best = std::max(best, textExtent(wxString(), baseFont, measuring).x + 10);
+            continue;
+        }
+        const wxFont& font = item->getFont().IsOk() ? item->getFont() : baseFont;
+        int need = textExtent(item->getText(), font, measuring).x + 10;
+        if (item->hasBitmap()) need += item->getBitmap().GetWidth() + 4;
         best = std::max(best, need);
     }
 

@@ -6,6 +6,7 @@
 
 #include <wx/arrstr.h>
 
+#include "ui/toolkit/TextExtentCache.h"
 #include "ui/toolkit/wxCellViewDataSource.h"
 #include "ui/toolkit/wxColumn.h"
 #include "ui/toolkit/wxRow.h"
@@ -97,8 +98,14 @@ public:
     void sortRows();
 
 private:
+    struct Measuring;
+
     const wxRow* rowAt(std::uint32_t index) const;
     wxRow* rowAt(std::uint32_t index);
+    // The row's height as wxRow::updateMetrics gives it, with the owner;
+    // each distinct text is measured once per font and remembered.
+    void measureRow(wxRow& row, Measuring& measuring);
+    wxSize textExtent(const wxString& text, const wxFont& font, Measuring& measuring);
 
     std::int32_t sortColumn = -1;
     std::int32_t sortOrder = qv::SortNone;
@@ -108,4 +115,7 @@ private:
     wxWindow* owner = nullptr;
     // What getRow answers for an index out of range; made on first need.
     std::unique_ptr<wxRow> detachedRow;
+    // Text extents measured with the owner, for row heights and column
+    // widths; forgotten when the owner changes.
+    qv::TextExtentCache extents{1u << 16};
 };

@@ -41,6 +41,8 @@ public:
     // font (measureTextHeight) or its picture's height when that is taller.
     void updateMetrics(wxWindow* window);
 
+    // The item itself, for readers that need no copy; null out of range.
+    const wxRowItem* getItem(std::uint32_t index) const { return itemAt(index); }
     wxString getItemText(std::uint32_t index) const;
     void setItemText(const wxString& text, std::uint32_t index, bool remeasure);
     wxColour getItemBackground(std::uint32_t index) const;

@@ -2,12 +2,14 @@
 
 #include <ctime>
 
+#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/notifmsg.h>
 #include <wx/taskbar.h>
 #include <wx/utils.h>
 
 #include "core/net_util.h"
+#include "platform/gtk/EventSoundPlayer.h"
 
 std::shared_ptr<DesktopServices> systemDesktopServices() {
     static const std::shared_ptr<DesktopServices> services = std::make_shared<SystemDesktopServices>();
@@ -30,8 +32,19 @@ wxString SystemDesktopServices::chooseFile(wxWindow* parent, const wxString& mes
     return dialog.GetPath();
 }
 
-void SystemDesktopServices::playSound(const std::filesystem::path&) {
-    ringBell();
+SystemDesktopServices::SystemDesktopServices() = default;
+
+SystemDesktopServices::~SystemDesktopServices() = default;
+
+void SystemDesktopServices::playSound(const std::filesystem::path& file) {
+    if (!soundPlayer) {
+        // A sound the service took but could not play rings the bell after
+        // all, on the GUI thread.
+        soundPlayer = std::make_unique<qv::platform::EventSoundPlayer>(std::string(), [] {
+            if (wxTheApp != nullptr) wxTheApp->CallAfter([] { wxBell(); });
+        });
+    }
+    if (!soundPlayer->play(file)) ringBell();
 }
 
 void SystemDesktopServices::ringBell() {
