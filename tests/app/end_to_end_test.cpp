@@ -156,6 +156,11 @@ protected:
         ASSERT_TRUE(bus.start(home->root / "bus", why)) << why;
         ASSERT_TRUE(notifications.start(bus.address(), why)) << why;
         home->extraVariables["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+        // No sound reaches a real device: the event-sound library is sent to
+        // a sound server that does not exist, as on a desktop without one,
+        // and the program falls back to the X server's bell.
+        home->extraVariables["CANBERRA_DRIVER"] = "pulse";
+        home->extraVariables["PULSE_SERVER"] = "unix:" + (home->root / "no-sound-server").string();
 
         ASSERT_TRUE(space->space().run([this] {
             tcpServer = std::make_unique<TcpTestListener>();
