@@ -501,6 +501,7 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
         DatabaseManager database;
         ASSERT_TRUE(database.open(home->databaseFile().string()));
         ASSERT_TRUE(database.saveTarget(testTarget()));
+        ASSERT_EQ(database.loadTargets().size(), 1u);
     }
     // The log goes on from the first run.
     const std::size_t stopsBefore = occurrences(log(), "Scan scheduler stopped");
