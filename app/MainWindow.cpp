@@ -13,8 +13,10 @@
 #include <system_error>
 #include <unordered_map>
 
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
@@ -31,12 +33,14 @@
 #include "core/DatabaseManager.h"
 #include "core/Logger.h"
 #include "core/TargetStore.h"
+#include "core/log_paths.h"
 #include "core/Translator.h"
 #include "core/configuration_file.h"
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
 #include "ui/toolkit/ThemeManager.h"
 #include "ui/toolkit/colour_functions.h"
+#include "ui/toolkit/dark_frames.h"
 #include "ui/toolkit/message_box.h"
 #include "ui/toolkit/pictures.h"
 #include "ui/toolkit/resource_paths.h"
@@ -45,9 +49,13 @@
 #include "ui/toolkit/wxCellView.h"
 #include "ui/toolkit/wxCellViewDefaultDataSource.h"
 #include "ui/toolkit/wxGradientButton.h"
+#include "ui/windows/AboutWindow.h"
 #include "ui/windows/AddTargetWindow.h"
 #include "ui/windows/DesktopServices.h"
+#include "ui/windows/EditServiceWindow.h"
 #include "ui/windows/HostStatisticsWindow.h"
+#include "ui/windows/LogWindow.h"
+#include "ui/windows/PreferencesWindow.h"
 
 namespace {
 
@@ -101,6 +109,25 @@ constexpr const char* kThemeKeys[] = {"theme.system", "theme.blue",  "theme.gree
 
 wxString tr(const char* key) { return Translator::instance().translateWx(key); }
 
+// The theme index a theme command stands for: 1010 to 1015 give 0 to 5, and
+// any other id the Blue theme.
+int themeIndexOfCommand(int id) {
+    if (id == kIdThemeFirst) return 0;
+    if (id > kIdThemeFirst + 1 && id <= kIdThemeLast) return id - kIdThemeFirst;
+    return 1;
+}
+
+bool isRegularFile(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error);
+}
+
+// The file address of a help page, as the toolkit writes one: "file://",
+// the absolute path, characters outside an address escaped.
+wxString helpPageUrl(const std::filesystem::path& page) {
+    return wxFileName::FileNameToURL(wxFileName(wxString::FromUTF8(page.string())));
+}
+
 // The time of day of a moment, as the status bar and the banner show it.
 wxString timeText(const wxDateTime& moment) { return moment.Format("%X"); }
 
@@ -125,7 +152,8 @@ MainWindow::MainWindow(const wxString& title, std::shared_ptr<ThemeManager> them
     : themes(std::move(themesIn)),
       config(std::move(configIn)),
       database(std::move(databaseIn)),
-      desktop(desktopIn ? std::move(desktopIn) : systemDesktopServices()) {
+      desktop(desktopIn ? std::move(desktopIn) : systemDesktopServices()),
+      helpDir(std::move(seams.helpDir)) {
     Create(nullptr, wxID_ANY, title, wxDefaultPosition, FromDIP(kFrameSizeDip, nullptr), wxDEFAULT_FRAME_STYLE,
            "frame");
 
@@ -491,7 +519,7 @@ void MainWindow::onScanFinished(wxThreadEvent&) {
     lastScanCompleted = wxDateTime(static_cast<time_t>(desktop->nowSeconds()));
     reloadUptime(false);
     SetStatusText(tr("main.status_idle"), 0);
-    SetStatusText(qv::translateFormatWx("main.status_last_scan", lastScanCompleted.Format("%X")), 1);
+    SetStatusText(qv::translateFormatWx("main.status_last_scan", timeText(lastScanCompleted)), 1);
 }
 
 void MainWindow::onStartStop(wxCommandEvent&) {
@@ -642,11 +670,63 @@ void MainWindow::closeFromTray() {
 
 // --- Theme and language switching -------------------------------------------
 
-void MainWindow::applyLanguage(bool) {}
+void MainWindow::applyLanguage(bool fromListener) {
+    // The menu bar being replaced may be the one whose item sent the command
+    // that got us here, and the toolkit still walks its menus once the
+    // handler returns: it is freed from the event loop after that, while the
+    // new bar is in place at once. A detached bar belongs to no window, so
+    // the application frees it, even should the frame go first.
+    wxMenuBar* oldBar = GetMenuBar();
+    createMenuBar();
+    if (oldBar != nullptr && oldBar != GetMenuBar()) {
+        wxTheApp->CallAfter([oldBar] { delete oldBar; });
+    }
 
-void MainWindow::onThemeSelected(wxCommandEvent&) {}
+    sectionTitle->SetLabel(tr("main.targets_section"));
+    sectionTitle->GetParent()->Layout();
 
-void MainWindow::onSysColourChanged(wxSysColourChangedEvent& event) { event.Skip(); }
+    if (scanning) SetStatusText(tr("main.status_scanning"), 0);
+    if (lastScanCompleted.IsValid()) {
+        SetStatusText(qv::translateFormatWx("main.status_last_scan", timeText(lastScanCompleted)), 1);
+    }
+
+    updateToolbarState();
+    updatePausedState();
+    refreshGrid(!fromListener);
+}
+
+void MainWindow::onThemeSelected(wxCommandEvent& event) {
+    const int index = themeIndexOfCommand(event.GetId());
+    themes->setTheme(index);
+    config->setTheme(index);
+
+    applyBannerColours();
+    applyThemeColours();
+    applyStatusColours();
+    if (grid != nullptr) grid->Refresh(true);
+}
+
+void MainWindow::onSysColourChanged(wxSysColourChangedEvent& event) {
+    refreshImmersiveColours();
+    const bool dark = wxSystemSettings::GetAppearance().IsDark();
+    globalLogger.log(LogLevel::Info, "system appearance changed: dark=%d", dark ? 1 : 0);
+    themes->refreshColours();
+    applyDarkTitleBars();
+    rebuildBars();
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+
+    applyBannerColours();
+    applyThemeColours();
+    applyStatusColours();
+    if (grid != nullptr) grid->Refresh(true);
+    Refresh(true);
+
+    // GTK tells only the top-level windows; skipped, the event goes on to
+    // the toolkit's own handler, which passes it to every child window that
+    // is not a top-level window itself (the bars as they are now), and so to
+    // the controls that take system colours.
+    event.Skip();
+}
 
 // --- The grid ---------------------------------------------------------------
 
@@ -1428,14 +1508,50 @@ void MainWindow::onLoadConfig(wxCommandEvent&) {
 
 // --- Window, language and help commands -------------------------------------
 
-void MainWindow::onShowLogs(wxCommandEvent&) {}
+void MainWindow::onShowLogs(wxCommandEvent&) {
+    // A new viewer every time; it belongs to the window tree and destroys
+    // itself when closed.
+    auto* viewer = new LogWindow(this, getLogFilePath(), themes);
+    viewer->Show();
+    viewer->Raise();
+}
 
-void MainWindow::onManageServices(wxCommandEvent&) {}
+void MainWindow::onManageServices(wxCommandEvent&) {
+    auto* editor = new EditServiceWindow(this, tr("edit_service.title"), themes, database);
+    editor->ShowModal();
+    editor->Destroy();
+}
 
-void MainWindow::onSettings(wxCommandEvent&) {}
+void MainWindow::onSettings(wxCommandEvent&) {
+    PreferencesWindow preferences(this, config, themes, desktop);
+    if (preferences.ShowModal() != wxID_OK) return;
+    updateTrayIcon();
+    refreshGrid(true);
+}
 
-void MainWindow::onLanguageSelected(wxCommandEvent&) {}
+void MainWindow::onLanguageSelected(wxCommandEvent& event) {
+    Translator& translator = Translator::instance();
+    const int index = event.GetId() - kIdLanguageFirst;
+    const std::vector<LanguageInfo>& languages = translator.languages();
+    if (index < 0 || static_cast<std::size_t>(index) >= languages.size()) return;
+    // A copy: the list may not outlive what the switch calls.
+    const std::string code = languages[static_cast<std::size_t>(index)].code;
+    translator.setLanguage(code);
+    config->setLanguage(code);
+}
 
-void MainWindow::onHelp(wxCommandEvent&) {}
+void MainWindow::onHelp(wxCommandEvent&) {
+    const std::filesystem::path folder = helpDir.empty() ? getHelpDir() : helpDir;
+    std::filesystem::path page = folder / (Translator::instance().currentLanguage() + ".html");
+    if (!isRegularFile(page)) page = folder / "en.html";
+    if (!isRegularFile(page)) {
+        showMessage(tr("help.not_found"), tr("dialog.error"), kErrorStyle, nullptr);
+        return;
+    }
+    desktop->openUrl(helpPageUrl(page));
+}
 
-void MainWindow::onAbout(wxCommandEvent&) {}
+void MainWindow::onAbout(wxCommandEvent&) {
+    AboutWindow about(this, themes, desktop);
+    about.ShowModal();
+}

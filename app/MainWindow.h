@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -178,6 +179,7 @@ private:
     std::shared_ptr<AppConfig> config;
     std::shared_ptr<DatabaseManager> database;  // may hold a closed database
     std::shared_ptr<DesktopServices> desktop;   // clock, browser, files, sound, notifications, tray
+    std::filesystem::path helpDir;              // the help pages; empty: getHelpDir()
     wxToolBar* toolBar = nullptr;               // owned by the frame
     wxStatusBar* statusBar = nullptr;           // owned by the frame
     wxStaticText* sectionTitle = nullptr;

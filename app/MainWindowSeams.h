@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 class SchedulerClock;
@@ -15,4 +16,6 @@ struct MainWindowSeams {
     unsigned probeWorkers = 0;
     // The clock of the engine's ticks (the system clocks when empty).
     std::shared_ptr<SchedulerClock> schedulerClock;
+    // The folder of the help pages (getHelpDir() when empty).
+    std::filesystem::path helpDir;
 };

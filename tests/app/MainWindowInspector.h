@@ -57,6 +57,7 @@ struct MainWindowInspector {
         wxCommandEvent event(wxEVT_MENU, 1019);
         window.onTrayExit(event);
     }
+
     // The grid, scan results and alarms.
     static bool uptimeColumnShown(const MainWindow& window) { return window.uptimeColumnShown; }
     static std::map<std::string, double>& uptimeByHost(MainWindow& window) { return window.uptimeByHost; }
@@ -68,4 +69,16 @@ struct MainWindowInspector {
     }
     static std::set<MainWindow::CellKey>& alarmedCells(MainWindow& window) { return window.alarmedCells; }
     static wxNotificationMessage* notification(MainWindow& window) { return window.notification.get(); }
+
+    // Theme and language switching; window, language and help commands.
+    // The two handlers with any command id, also one their binding never
+    // passes on.
+    static void selectTheme(MainWindow& window, int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        window.onThemeSelected(event);
+    }
+    static void selectLanguage(MainWindow& window, int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        window.onLanguageSelected(event);
+    }
 };

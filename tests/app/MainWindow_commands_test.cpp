@@ -5,6 +5,7 @@
 // ids, each answered in the dialogs' own modal loops; what reaches the store,
 // the database and the grid; and a write the database refuses, which the
 // user is told about.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -142,13 +143,28 @@ public:
                 if (auto* text = findChild<wxStaticText>(dialog)) entry.text = utf8(text->GetLabel());
             }
             seen.push_back(entry);
+            retried = false;
             if (next < queue.size()) {
                 answer = queue[next++];
             } else {
                 answer = nullptr;
             }
         }
-        if (done) return;
+        if (done) {
+            // A click can get lost on a loaded machine (the pointer reached
+            // the button before it was mapped): answer again after a while,
+            // and never leave a test stuck in a modal loop.
+            const auto waited = std::chrono::steady_clock::now() - answeredAt;
+            if (waited > std::chrono::seconds(15)) {
+                ++unexpected;
+                answeredAt = std::chrono::steady_clock::now();
+                dialog->EndModal(wxID_CANCEL);
+            } else if (answer && waited > std::chrono::seconds(3) && !retried) {
+                retried = true;
+                done = false;
+            }
+            return;
+        }
         if (!answer) {
             ++unexpected;
             done = true;
@@ -158,6 +174,7 @@ public:
         busy = true;
         done = answer(*dialog);
         busy = false;
+        if (done) answeredAt = std::chrono::steady_clock::now();
     }
 
     std::vector<Seen> seen;
@@ -170,6 +187,8 @@ private:
     Answer answer;
     bool busy = false;
     bool done = false;
+    bool retried = false;
+    std::chrono::steady_clock::time_point answeredAt;
 };
 
 // An answer to the target dialog: changes made from code, then a real click
