@@ -522,6 +522,12 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
         << "not every service reached its status";
     EXPECT_GT(tcpServer->acceptedCount(), 0u);
     EXPECT_FALSE(webServer->requests().empty());
+    // The grid shows them in their colours: three available cells, one
+    // refused.
+    EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kAvailableColour) > 3 * kCellPixels; }, kResultTimeout));
+    EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kRefusedColour) > kCellPixels; }, kResultTimeout));
+    EXPECT_EQ(pixelsOf(window->id, kAlarmColour), 0u);
+
     // Export through File > Save configuration and GTK's file dialog.
     const fs::path exported = home->root / "exported.json";
     chooseFromMenu(program, window->id, 0, {XK_Down});
@@ -572,15 +578,9 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
     EXPECT_TRUE(eventually([&] { return resultRows() > resultsAfterImport; }, kResultTimeout))
         << "no scan after the import";
 
-    // The grid shows them in their colours: three available cells, one
-    // refused.
-    EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kAvailableColour) > 3 * kCellPixels; }, kResultTimeout));
-    EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kRefusedColour) > kCellPixels; }, kResultTimeout));
-    EXPECT_EQ(pixelsOf(window->id, kAlarmColour), 0u);
-
-    // Pause and resume with the toolbar's start/stop tool: the title says
-    // paused and the tool shows the start picture until monitoring resumes,
-    // and results come again after it.
+    // Pause with the toolbar's start/stop tool: the title says paused, the
+    // tool shows the start picture; then resume with it (after a language
+    // switch, below): results come again.
     const std::string pausedTitle = qv::translateFormat("main.title_paused", tr("app.window_title"));
     ASSERT_TRUE(clickTool(window->id, getStopBitmap(32))) << "no stop tool on the screen";
     EXPECT_TRUE(eventually([&] { return titleOf(window->id) == pausedTitle; }, kWindowTimeout))
@@ -589,8 +589,28 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
     EXPECT_TRUE(eventually([&] { return stops() == 2; }, kWindowTimeout));
     // Paused, the grid's colours are dimmed.
     EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kAvailableColour) == 0; }, kWindowTimeout));
+
+    // A language switch through View > Language, while paused: the paused
+    // title comes in the new language at once, and the choice is saved.
+    const std::string language = "de";
+    const auto& languages = Translator::instance().languages();
+    const auto entry = std::find_if(languages.begin(), languages.end(),
+                                    [&](const LanguageInfo& info) { return info.code == language; });
+    ASSERT_NE(entry, languages.end()) << "no language file " << language;
+    std::vector<KeySym> toLanguage{XK_Up, XK_Right};  // the last item, Language, and into its submenu
+    for (auto i = languages.begin(); i != entry; ++i) toLanguage.push_back(XK_Down);
+    chooseFromMenu(program, window->id, 2, toLanguage);
+    ASSERT_TRUE(Translator::instance().setLanguage(language));
+    const std::string germanPausedTitle = qv::translateFormat("main.title_paused", tr("app.window_title"));
+    EXPECT_NE(germanPausedTitle, pausedTitle);
+    EXPECT_TRUE(eventually([&] { return titleOf(window->id) == germanPausedTitle; }, kWindowTimeout))
+        << "title: " << titleOf(window->id);
+    EXPECT_TRUE(eventually([&] { return contains(readFile(home->configFile()), "Language=" + language); },
+                           kWindowTimeout))
+        << readFile(home->configFile());
+
     ASSERT_TRUE(clickTool(window->id, getStartBitmap(32))) << "no start tool on the screen";
-    EXPECT_TRUE(eventually([&] { return titleOf(window->id) == kMainTitle; }, kWindowTimeout))
+    EXPECT_TRUE(eventually([&] { return titleOf(window->id) == tr("app.window_title"); }, kWindowTimeout))
         << "title: " << titleOf(window->id);
     EXPECT_TRUE(eventually([&] { return showsPicture(window->id, getStopBitmap(32)); }, kWindowTimeout));
     EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kAvailableColour) > 3 * kCellPixels; }, kWindowTimeout));
@@ -615,7 +635,7 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
 
     // One that stops answering times out, and that raises the alarm: the
     // cell in the alarm colour, the bell, and one notification naming the
-    // host and the service.
+    // host and the service, in the language now chosen.
     silenceUdpServer();
     EXPECT_TRUE(eventually([&] { return statusIs(kUdpService, ProbeStatus::Timeout); }, kResultTimeout));
     EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kAlarmColour) > kCellPixels; }, kResultTimeout));
