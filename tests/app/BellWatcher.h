@@ -37,8 +37,7 @@ public:
         while (XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
-            if (event.type == eventBase_ &&
-                reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify) {
+            if (event.type == eventBase_ && reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify) {
                 ++rings_;
             }
         }

@@ -118,9 +118,9 @@ private:
             } else {
                 // 4: do not queue; the answer 1 means the name is ours.
                 GVariant* reply = g_dbus_connection_call_sync(
-                    connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                    "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
-                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &failure);
+                    connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                    g_variant_new("(su)", "org.freedesktop.Notifications", 4u), G_VARIANT_TYPE("(u)"),
+                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &failure);
                 guint32 answer = 0;
                 if (reply != nullptr) {
                     g_variant_get(reply, "(u)", &answer);
@@ -169,8 +169,7 @@ private:
             g_dbus_method_invocation_return_value(invocation,
                                                   g_variant_new("(^as)", const_cast<gchar**>(capabilities)));
         } else if (method == "GetServerInformation") {
-            g_dbus_method_invocation_return_value(invocation,
-                                                  g_variant_new("(ssss)", "recorder", "test", "1", "1.2"));
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "recorder", "test", "1", "1.2"));
         } else if (method == "CloseNotification") {
             g_dbus_method_invocation_return_value(invocation, nullptr);
         } else if (method == "Notify") {
@@ -180,8 +179,8 @@ private:
             const gchar* summary = nullptr;
             const gchar* body = nullptr;
             gint32 expire = 0;
-            g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &appName, &replacesId, &icon, &summary, &body,
-                          nullptr, nullptr, &expire);
+            g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &appName, &replacesId, &icon, &summary, &body, nullptr,
+                          nullptr, &expire);
             guint32 id = 0;
             {
                 std::lock_guard lock(mutex_);

@@ -42,8 +42,7 @@ public:
         const auto old = XSetErrorHandler(ignoreErrors);
         if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
             ::Window child = 0;
-            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &image.left_, &image.top_,
-                                  &child);
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &image.left_, &image.top_, &child);
             XImage* pixels = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                                        static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
             if (pixels != nullptr) {

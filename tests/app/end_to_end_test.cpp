@@ -6,6 +6,14 @@
 // drives it only as a user would, with the keyboard and the pointer through
 // the X server, and sees only what a user sees (its windows, their pixels,
 // the bell, the notifications) and what it leaves on disk.
+//
+// One run goes the way of a user's first days: a first start on a fresh
+// home, an exit; a target on the test's servers; its services turning
+// available, in the database and in the grid's colours; an export and an
+// import of that file through GTK's own file dialogs; pause and resume with
+// the toolbar's tool; a language switch; a server that goes away and one
+// that stops answering, with the alarm's bell and notification; and an exit
+// that stops every engine thread and closes the database cleanly.
 #include <sys/types.h>
 
 #include <algorithm>
@@ -24,25 +32,25 @@
 #include <wx/image.h>
 
 #include "core/DatabaseManager.h"
-#include "core/Translator.h"
-#include "core/configuration_file.h"
-#include "core/translate_format.h"
 #include "core/ScanResult.h"
 #include "core/Service.h"
 #include "core/Target.h"
+#include "core/Translator.h"
+#include "core/configuration_file.h"
+#include "core/translate_format.h"
 #include "tests/app/BellWatcher.h"
 #include "tests/app/DesktopInput.h"
 #include "tests/app/NotificationRecorder.h"
 #include "tests/app/PrivateSessionBus.h"
 #include "tests/app/ProgramProcess.h"
 #include "tests/app/WindowImage.h"
-#include "ui/toolkit/pictures.h"
 #include "tests/support/ClosedTcpPort.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/SqliteConnection.h"
 #include "tests/support/TcpTestListener.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UdpTestResponder.h"
+#include "ui/toolkit/pictures.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -66,6 +74,7 @@ constexpr Rgb kRefusedColour{255, 170, 170};
 constexpr Rgb kAlarmColour{255, 50, 50};
 // Enough pixels for a cell's background, not an edge that happens to match.
 constexpr std::size_t kCellPixels = 200;
+
 const std::string kHost = "127.0.0.1";
 // In a group, so that the grid's first row is the group's heading: focusing
 // the grid selects its first row, and a selected row hides its colours.
@@ -274,7 +283,8 @@ protected:
             },
             kWindowTimeout);
         if (!at) return false;
-        input.click(image.left() + at->first + picture.GetWidth() / 2, image.top() + at->second + picture.GetHeight() / 2);
+        input.click(image.left() + at->first + picture.GetWidth() / 2,
+                    image.top() + at->second + picture.GetHeight() / 2);
         input.moveTo(0, 0);
         return true;
     }
@@ -462,9 +472,8 @@ TEST_F(EndToEndTest, HarnessHearsTheBellAndTakesNotifications) {
         nullptr, nullptr, &failure);
     ASSERT_NE(connection, nullptr) << (failure ? failure->message : "");
     GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-        "org.freedesktop.Notifications", "Notify",
-        g_variant_new("(susssasa{sv}i)", "tester", 0u, "", "Title", "Body", nullptr, nullptr, 0),
+        connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+        "Notify", g_variant_new("(susssasa{sv}i)", "tester", 0u, "", "Title", "Body", nullptr, nullptr, 0),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &failure);
     ASSERT_NE(reply, nullptr) << (failure ? failure->message : "");
     g_variant_unref(reply);
@@ -605,8 +614,8 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
     EXPECT_NE(germanPausedTitle, pausedTitle);
     EXPECT_TRUE(eventually([&] { return titleOf(window->id) == germanPausedTitle; }, kWindowTimeout))
         << "title: " << titleOf(window->id);
-    EXPECT_TRUE(eventually([&] { return contains(readFile(home->configFile()), "Language=" + language); },
-                           kWindowTimeout))
+    EXPECT_TRUE(
+        eventually([&] { return contains(readFile(home->configFile()), "Language=" + language); }, kWindowTimeout))
         << readFile(home->configFile());
 
     ASSERT_TRUE(clickTool(window->id, getStartBitmap(32))) << "no start tool on the screen";
