@@ -461,9 +461,6 @@ TEST_F(MainWindowConfigTest, ImportWhilePausedResumesMonitoringAndRemovesTheBann
     EXPECT_TRUE(pumpUntil([&] { return !sensor->callsFor("127.0.0.1").empty(); }));
 }
 
-// An insert that fails inside the transaction (a trigger a second connection
-// adds) rolls it all back: the error shows, the database, the store and the
-// engine's state are as before.
 // A host kept by the import shows its last result again as soon as the grid
 // is rebuilt, before the engine has probed it anew.
 TEST_F(MainWindowConfigTest, AHostInBothSetsShowsItsLastResultAtOnce) {
@@ -516,6 +513,9 @@ TEST_F(MainWindowConfigTest, AHostInBothSetsShowsItsLastResultAtOnce) {
     sensor->release();
 }
 
+// An insert that fails inside the transaction (a trigger a second connection
+// adds) rolls it all back: the error shows, the database, the store and the
+// engine's state are as before.
 TEST_F(MainWindowConfigTest, AFailingInsertRollsEverythingBack) {
     openWindow();
     const std::vector<std::string> before = storedRows();
