@@ -165,6 +165,9 @@ protected:
         ASSERT_TRUE(bus.start(home->root / "bus", why)) << why;
         ASSERT_TRUE(notifications.start(bus.address(), why)) << why;
         home->extraVariables["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+        // The text cursor does not blink, so that a dialog changes only when
+        // a key did something.
+        writeFile(home->home / ".config" / "gtk-3.0" / "settings.ini", "[Settings]\ngtk-cursor-blink=false\n");
         // No sound reaches a real device: the event-sound library is sent to
         // a sound server that does not exist, as on a desktop without one,
         // and the program falls back to the X server's bell.
@@ -310,6 +313,30 @@ protected:
         input.press(XK_a, {XK_Control_L});
         input.type(path.string());
         input.press(XK_Return);
+    }
+
+    // Presses a key in a dialog and waits until the dialog looks different
+    // (the focus has moved, a row has come), so that the next key meets what
+    // this one did.
+    bool pressAndSee(::Window dialog, KeySym key, const std::vector<KeySym>& modifiers = {}) {
+        const WindowImage before = WindowImage::capture(desktop.display(), dialog);
+        input.press(key, modifiers);
+        return changes(dialog, before);
+    }
+
+    bool typeAndSee(::Window dialog, const std::string& text) {
+        const WindowImage before = WindowImage::capture(desktop.display(), dialog);
+        input.type(text);
+        return changes(dialog, before);
+    }
+
+    bool changes(::Window dialog, const WindowImage& before) {
+        return eventually(
+            [&] {
+                const WindowImage now = WindowImage::capture(desktop.display(), dialog);
+                return !now.empty() && now.pixels() != before.pixels();
+            },
+            kWindowTimeout);
     }
 
     bool shown(RunningProgram& program, ::Window window) {
@@ -501,11 +528,51 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
             EXPECT_FALSE(catalogue.empty());
             EXPECT_EQ(catalogue, seededCatalogue());
         }
+        // A target added through Edit > Add host, typed in as a person
+        // does, each key once the dialog shows what the one before did: a
+        // group, the host name, then backwards from the host name (Cancel,
+        // OK, alarm mode, period, monitoring) to Add for the catalogue's
+        // first service, the ping, and forwards again to OK.
+        chooseFromMenu(program, window->id, 1, {XK_Down});
+        const auto dialog = waitForDialog(program, window->id, tr("add_target.title"));
+        ASSERT_TRUE(dialog) << "no add dialog";
+        input.focus(dialog->id);
+        ASSERT_TRUE(
+            eventually([&] { return !WindowImage::capture(desktop.display(), dialog->id).empty(); }, kWindowTimeout));
+        ASSERT_TRUE(pressAndSee(dialog->id, XK_Tab));  // description
+        ASSERT_TRUE(pressAndSee(dialog->id, XK_Tab));  // group
+        ASSERT_TRUE(typeAndSee(dialog->id, kGroup));
+        ASSERT_TRUE(pressAndSee(dialog->id, XK_Tab, {XK_Shift_L}));  // description
+        ASSERT_TRUE(pressAndSee(dialog->id, XK_Tab, {XK_Shift_L}));  // host name
+        ASSERT_TRUE(typeAndSee(dialog->id, kHost));
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(pressAndSee(dialog->id, XK_Tab, {XK_Shift_L}));
+        ASSERT_TRUE(pressAndSee(dialog->id, XK_space));  // the service's row
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(pressAndSee(dialog->id, XK_Tab));
+        input.press(XK_space);
+        ASSERT_TRUE(eventually([&] { return !shown(program, dialog->id); }, kWindowTimeout)) << "the dialog stayed";
+        std::string pingService;
+        {
+            DatabaseManager database;
+            ASSERT_TRUE(database.open(home->databaseFile().string()));
+            const auto targets = database.loadTargets();
+            ASSERT_EQ(targets.size(), 1u);
+            EXPECT_EQ(targets[0].hostname, kHost);
+            EXPECT_EQ(targets[0].group, kGroup);
+            ASSERT_EQ(targets[0].services.size(), 1u);
+            EXPECT_EQ(targets[0].services[0].protocol, Protocol::ICMP);
+            pingService = targets[0].services[0].name;
+        }
+        // It is probed at once: the ping answers, in the database and in
+        // the grid.
+        EXPECT_TRUE(eventually([&] { return statusIs(pingService, ProbeStatus::Available); }, kResultTimeout));
+        EXPECT_TRUE(eventually([&] { return pixelsOf(window->id, kAvailableColour) > kCellPixels; }, kResultTimeout));
+
         exitProgram(program, window->id);
         expectCleanEnd(program);
     }
 
-    // A target on the test's servers, read at the next start.
+    // The test's servers as the target's services instead, read at the next
+    // start.
     {
         DatabaseManager database;
         ASSERT_TRUE(database.open(home->databaseFile().string()));
