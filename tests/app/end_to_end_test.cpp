@@ -550,11 +550,19 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
         for (int i = 0; i < 4; ++i) ASSERT_TRUE(pressAndSee(dialog->id, XK_Tab));
         input.press(XK_space);
         ASSERT_TRUE(eventually([&] { return !shown(program, dialog->id); }, kWindowTimeout)) << "the dialog stayed";
+        // Stored once the dialog has ended, a moment after it left the
+        // screen.
+        std::vector<Target> targets;
+        ASSERT_TRUE(eventually(
+            [&] {
+                DatabaseManager database;
+                if (database.open(home->databaseFile().string())) targets = database.loadTargets();
+                return !targets.empty();
+            },
+            kWindowTimeout))
+            << "no target stored";
         std::string pingService;
         {
-            DatabaseManager database;
-            ASSERT_TRUE(database.open(home->databaseFile().string()));
-            const auto targets = database.loadTargets();
             ASSERT_EQ(targets.size(), 1u);
             EXPECT_EQ(targets[0].hostname, kHost);
             EXPECT_EQ(targets[0].group, kGroup);
