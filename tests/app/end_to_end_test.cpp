@@ -8,12 +8,14 @@
 // the bell, the notifications) and what it leaves on disk.
 //
 // One run goes the way of a user's first days: a first start on a fresh
-// home, an exit; a target on the test's servers; its services turning
-// available, in the database and in the grid's colours; an export and an
-// import of that file through GTK's own file dialogs; pause and resume with
-// the toolbar's tool; a language switch; a server that goes away and one
-// that stops answering, with the alarm's bell and notification; and an exit
-// that stops every engine thread and closes the database cleanly.
+// home with the seeded catalogue, a host added through the Add host dialog
+// and pinged, an exit; then a target on the test's servers, its services
+// turning available in the database and in the grid's colours; an export
+// and an import of that file through GTK's own file dialogs; pause and
+// resume with the toolbar's tool; a language switch; a server that goes
+// away and one that stops answering, with the alarm's bell and
+// notification; and an exit that stops every engine thread and closes the
+// database cleanly.
 #include <sys/types.h>
 
 #include <algorithm>
