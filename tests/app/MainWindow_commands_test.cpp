@@ -27,6 +27,7 @@
 #include "core/TargetStore.h"
 #include "core/Translator.h"
 #include "core/translate_format.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowInspector.h"
 #include "tests/support/FakeDesktopServices.h"
 #include "tests/support/FakeSensor.h"
@@ -56,8 +57,6 @@ constexpr int kToggleMonitoring = 1017;
 // The message box's buttons: Yes (or OK), No.
 constexpr int kYes = 34;
 constexpr int kNo = 35;
-
-wxString tr(const char* key) { return Translator::instance().translateWx(key); }
 
 std::string utf8(const wxString& text) { return text.utf8_string(); }
 
@@ -232,50 +231,29 @@ void hostAndFirstService(AddTargetWindow& dialog, const std::string& host) {
     dialog.ProcessWindowEvent(add);
 }
 
-class MainWindowCommandsTest : public testing::Test {
+class MainWindowCommandsTest : public qv::test::MainWindowFixture {
 protected:
     void SetUp() override {
-        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
-        ASSERT_TRUE(Translator::instance().setLanguage("en"));
-        path = qv::test::makeTempDir("commands") / "quorvantile.db";
-        database = std::make_shared<DatabaseManager>();
-        ASSERT_TRUE(database->open(path.string()));
-        ASSERT_TRUE(database->initialize());
+        ASSERT_TRUE(useShippedLanguages());
+        ASSERT_NO_FATAL_FAILURE(openDatabaseFile("commands"));
         ASSERT_TRUE(database->seedDefaultServices());
         store().setDatabase(database);
-        config = std::make_shared<AppConfig>();
-        themes = std::make_shared<ThemeManager>();
-        desktop = std::make_shared<qv::test::FakeDesktopServices>();
+        makeParts();
         desktop->addresses = {{"new.example", "127.0.0.9"}};
-        sensor = std::make_shared<qv::test::FakeSensor>();
     }
 
     void TearDown() override {
         answers.reset();
-        destroyWindow();
+        closeWindow();
         // A closed database: the store empties and writes nowhere.
-        store().setDatabase(std::make_shared<DatabaseManager>());
+        detachTheStore();
     }
-
-    static TargetStore& store() { return TargetStore::instance(); }
 
     // The window over the targets stored so far.
     MainWindow& openWindow() {
-        MainWindowSeams seams;
-        seams.sensor = sensor;
-        seams.probeWorkers = 2;
-        window = new MainWindow(tr("app.window_title"), themes, config, database, desktop, seams);
-        window->refreshGrid(true);
-        return *window;
-    }
-
-    // Destroys the frame the way the toolkit does after an accepted close.
-    void destroyWindow() {
-        if (window == nullptr) return;
-        wxWeakRef<wxWindow> watch(window.get());
-        window->Destroy();
-        EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }));
-        window = nullptr;
+        MainWindow& frame = MainWindowFixture::openWindow();
+        frame.refreshGrid(true);
+        return frame;
     }
 
     Answers& answer() {
@@ -325,25 +303,10 @@ protected:
         return rows;
     }
 
-    // A menu command, as the menu bar sends it; returns once its dialogs
-    // have closed.
-    void command(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(window.get());
-        window->ProcessWindowEvent(event);
-    }
-
     // A second connection to the database file, for triggers and counts.
-    qv::test::SqliteConnection file() const { return qv::test::SqliteConnection(path); }
+    qv::test::SqliteConnection file() const { return qv::test::SqliteConnection(databasePath); }
 
-    fs::path path;
-    std::shared_ptr<DatabaseManager> database;
-    std::shared_ptr<AppConfig> config;
-    std::shared_ptr<ThemeManager> themes;
-    std::shared_ptr<qv::test::FakeDesktopServices> desktop;
-    std::shared_ptr<qv::test::FakeSensor> sensor;
     std::unique_ptr<Answers> answers;
-    wxWeakRef<MainWindow> window;
 };
 
 // ------------------------------------------------------------ leaving

@@ -29,6 +29,7 @@
 #include "core/translate_format.h"
 #include "engine/ProbeResult.h"
 #include "engine/ScanScheduler.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowInspector.h"
 #include "tests/support/FakeDesktopServices.h"
 #include "tests/support/FakeSensor.h"
@@ -133,53 +134,29 @@ std::vector<std::string> serviceNames(const std::vector<Service>& services) {
     return names;
 }
 
-class MainWindowConfigTest : public testing::Test {
+class MainWindowConfigTest : public qv::test::MainWindowFixture {
 protected:
     void SetUp() override {
-        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
-        ASSERT_TRUE(Translator::instance().setLanguage("en"));
-        folder = qv::test::makeTempDir("config");
-        databasePath = folder / "quorvantile.db";
-        database = std::make_shared<DatabaseManager>();
-        ASSERT_TRUE(database->open(databasePath.string()));
-        ASSERT_TRUE(database->initialize());
-        TargetStore& store = TargetStore::instance();
-        store.setDatabase(database);  // an empty catalogue and no targets
-        store.addService(tcpService("Old service", 7001));
-        store.addTarget(targetOf("127.0.0.2", {tcpService("Old service", 7001)}));
-        config = std::make_shared<AppConfig>();
-        themes = std::make_shared<ThemeManager>();
-        desktop = std::make_shared<qv::test::FakeDesktopServices>();
-        sensor = std::make_shared<qv::test::FakeSensor>();
+        ASSERT_TRUE(useShippedLanguages());
+        ASSERT_NO_FATAL_FAILURE(openDatabaseFile("config"));
+        store().setDatabase(database);  // an empty catalogue and no targets
+        store().addService(tcpService("Old service", 7001));
+        store().addTarget(targetOf("127.0.0.2", {tcpService("Old service", 7001)}));
+        makeParts();
         qv::test::LogCapture::instance().clear();
     }
 
     void TearDown() override {
         closeWindow();
         // The store is the process's own: leave it empty and without a file.
-        TargetStore::instance().setDatabase(std::make_shared<DatabaseManager>());
+        detachTheStore();
     }
 
+    // The scripted sensor, or the platform's own.
     MainWindow& openWindow(bool realSensor = false) {
-        MainWindowSeams seams;
-        if (!realSensor) seams.sensor = sensor;
-        seams.probeWorkers = 2;
-        window = new MainWindow(tr("app.window_title"), themes, config, database, desktop, seams);
-        return *window;
-    }
-
-    void closeWindow() {
-        if (window == nullptr) return;
-        wxWeakRef<wxWindow> watch(window.get());
-        window->Destroy();
-        EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }));
-        window = nullptr;
-    }
-
-    void command(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(window.get());
-        window->ProcessWindowEvent(event);
+        MainWindowSeams with = seams();
+        if (realSensor) with.sensor = nullptr;
+        return MainWindowFixture::openWindow(with);
     }
 
     ScanScheduler& engine() { return MainWindowInspector::scheduler(*window); }
@@ -209,15 +186,6 @@ protected:
         qv::test::writeFile(path, text);
         return path;
     }
-
-    fs::path folder;
-    fs::path databasePath;
-    std::shared_ptr<AppConfig> config;
-    std::shared_ptr<ThemeManager> themes;
-    std::shared_ptr<DatabaseManager> database;
-    std::shared_ptr<qv::test::FakeDesktopServices> desktop;
-    std::shared_ptr<qv::test::FakeSensor> sensor;
-    wxWeakRef<MainWindow> window;
 };
 
 // A file of two loopback hosts and a catalogue that names one service twice.

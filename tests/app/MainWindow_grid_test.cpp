@@ -25,6 +25,7 @@
 #include "core/TargetStore.h"
 #include "core/Translator.h"
 #include "core/translate_format.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowInspector.h"
 #include "tests/support/ClosedTcpPort.h"
 #include "tests/support/FakeDesktopServices.h"
@@ -76,21 +77,14 @@ ScanResult resultOf(const std::string& host, const std::string& service, ProbeSt
     return result;
 }
 
-class MainWindowGridTest : public testing::Test {
+class MainWindowGridTest : public qv::test::MainWindowFixture {
 protected:
     void SetUp() override {
-        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
-        ASSERT_TRUE(Translator::instance().setLanguage("en"));
-        emptyTheStore();
-        config = std::make_shared<AppConfig>();
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
         config->setUptimeMode(0);
         config->setShowGroups(false);
         config->setThemeColorsOnly(false);
         config->setLargeText(false);
-        themes = std::make_shared<ThemeManager>();
-        database = std::make_shared<DatabaseManager>();  // never opened
-        desktop = std::make_shared<qv::test::FakeDesktopServices>();
-        sensor = std::make_shared<qv::test::FakeSensor>();
         sensor->hold();  // no probe ends while the test looks
     }
 
@@ -100,29 +94,19 @@ protected:
         emptyTheStore();
     }
 
-    void openDatabase() {
-        database = std::make_shared<DatabaseManager>();
-        ASSERT_TRUE(database->open((qv::test::makeTempDir("grid") / "quorvantile.db").string()));
-        ASSERT_TRUE(database->initialize());
-    }
+    void openDatabase() { openDatabaseFile("grid"); }
 
     MainWindow& openWindow() {
-        MainWindowSeams seams;
-        seams.sensor = sensor;
-        seams.probeWorkers = 2;
-        window = new MainWindow(tr("app.window_title"), themes, config, database, desktop, seams);
-        window->refreshGrid(true);
-        return *window;
+        MainWindow& frame = MainWindowFixture::openWindow();
+        frame.refreshGrid(true);
+        return frame;
     }
 
     void closeWindow() {
         if (window == nullptr) return;
         // The engine's stop waits for the probes inside the sensor.
         sensor->release();
-        wxWeakRef<wxWindow> watch(window.get());
-        window->Destroy();
-        EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }));
-        window = nullptr;
+        MainWindowFixture::closeWindow();
         sensor->hold();
     }
 
@@ -154,13 +138,6 @@ protected:
         event.SetInt(static_cast<int>(c));
         grid->GetEventHandler()->ProcessEvent(event);
     }
-
-    std::shared_ptr<AppConfig> config;
-    std::shared_ptr<ThemeManager> themes;
-    std::shared_ptr<DatabaseManager> database;
-    std::shared_ptr<qv::test::FakeDesktopServices> desktop;
-    std::shared_ptr<qv::test::FakeSensor> sensor;
-    wxWeakRef<MainWindow> window;
 };
 
 std::vector<wxString> wx(const std::vector<std::string>& texts) {

@@ -25,6 +25,7 @@
 #include "core/TargetStore.h"
 #include "core/Translator.h"
 #include "engine/ScanScheduler.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowInspector.h"
 #include "tests/support/FakeDesktopServices.h"
 #include "tests/support/FakeSensor.h"
@@ -35,21 +36,11 @@
 #include "ui/toolkit/ThemeManager.h"
 #include "ui/toolkit/pictures.h"
 
+using qv::test::pixelsOf;
 using qv::test::pumpUntil;
+using qv::test::targetOf;
 
 namespace {
-
-wxString tr(const char* key) { return Translator::instance().translateWx(key); }
-
-Target targetOf(const std::string& host, std::vector<std::string> services, bool enabled = true) {
-    Target target;
-    target.hostname = host;
-    target.ipAddress = host;
-    target.enabled = enabled;
-    std::uint16_t port = 8000;
-    for (const std::string& name : services) target.services.push_back(Service(name, Protocol::TCP, port++, false));
-    return target;
-}
 
 ScanResult resultOf(const std::string& host, const std::string& service, ProbeStatus status) {
     ScanResult result;
@@ -60,37 +51,10 @@ ScanResult resultOf(const std::string& host, const std::string& service, ProbeSt
     return result;
 }
 
-void emptyTheStore() {
-    TargetStore& store = TargetStore::instance();
-    while (!store.targets().empty()) store.removeTarget(0);
-}
-
-std::vector<unsigned char> pixelsOf(const wxBitmap& bitmap) {
-    const wxImage image = bitmap.ConvertToImage();
-    std::vector<unsigned char> pixels(image.GetData(), image.GetData() + image.GetWidth() * image.GetHeight() * 3);
-    if (image.HasAlpha()) {
-        pixels.insert(pixels.end(), image.GetAlpha(), image.GetAlpha() + image.GetWidth() * image.GetHeight());
-    }
-    return pixels;
-}
-
-std::vector<unsigned char> pixelsOf(const wxIcon& icon) {
-    wxBitmap bitmap;
-    bitmap.CopyFromIcon(icon);
-    return pixelsOf(bitmap);
-}
-
-class MainWindowIconsTest : public testing::Test {
+class MainWindowIconsTest : public qv::test::MainWindowFixture {
 protected:
     void SetUp() override {
-        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
-        ASSERT_TRUE(Translator::instance().setLanguage("en"));
-        emptyTheStore();
-        config = std::make_shared<AppConfig>();
-        themes = std::make_shared<ThemeManager>();
-        database = std::make_shared<DatabaseManager>();  // never opened
-        desktop = std::make_shared<qv::test::FakeDesktopServices>();
-        sensor = std::make_shared<qv::test::FakeSensor>();
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
         // The engine's own results would race with the ones a test sets.
         sensor->hold();
     }
@@ -102,34 +66,25 @@ protected:
         config->setHideToTray(false);
     }
 
-    MainWindow& openWindow() {
-        MainWindowSeams seams;
-        seams.sensor = sensor;
-        seams.probeWorkers = 2;
-        window = new MainWindow(tr("app.window_title"), themes, config, database, desktop, seams);
-        return *window;
-    }
-
-    void closeWindow() {
-        if (window == nullptr) return;
-        wxWeakRef<wxWindow> watch(window.get());
-        window->Destroy();
-        EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }));
-        window = nullptr;
-    }
-
     void iconize(MainWindow& frame) {
         wxIconizeEvent event(frame.GetId(), true);
         event.SetEventObject(&frame);
         frame.ProcessWindowEvent(event);
     }
 
-    std::shared_ptr<AppConfig> config;
-    std::shared_ptr<ThemeManager> themes;
-    std::shared_ptr<DatabaseManager> database;
-    std::shared_ptr<qv::test::FakeDesktopServices> desktop;
-    std::shared_ptr<qv::test::FakeSensor> sensor;
-    wxWeakRef<MainWindow> window;
+    // The frame over a desktop with a system tray, HideToTray on.
+    MainWindow& openWithTray() {
+        config->setHideToTray(true);
+        desktop->systemTray = true;
+        return openWindow();
+    }
+
+    // Shows the frame, then minimises it into the tray.
+    void showThenHideToTray(MainWindow& frame) {
+        ASSERT_TRUE(qv::test::showAndWait(&frame));
+        iconize(frame);
+        ASSERT_FALSE(frame.IsShown());
+    }
 };
 
 // --- The aggregate state -------------------------------------------------------
@@ -273,9 +228,7 @@ TEST_F(MainWindowIconsTest, TrayIconIsMadeAtConstructionWhenHideToTrayIsOn) {
 }
 
 TEST_F(MainWindowIconsTest, MinimisingHidesToTheTrayWhenThereIsOne) {
-    config->setHideToTray(true);
-    desktop->systemTray = true;
-    MainWindow& frame = openWindow();
+    MainWindow& frame = openWithTray();
     ASSERT_TRUE(qv::test::showAndWait(&frame));
 
     iconize(frame);
@@ -333,12 +286,8 @@ private:
 };
 
 TEST_F(MainWindowIconsTest, ClickOnTheTrayIconOpensItsMenuWhoseRestoreShowsTheWindow) {
-    config->setHideToTray(true);
-    desktop->systemTray = true;
-    MainWindow& frame = openWindow();
-    ASSERT_TRUE(qv::test::showAndWait(&frame));
-    iconize(frame);
-    ASSERT_FALSE(frame.IsShown());
+    MainWindow& frame = openWithTray();
+    ASSERT_NO_FATAL_FAILURE(showThenHideToTray(frame));
     wxTaskBarIcon* tray = MainWindowInspector::trayIcon(frame);
     ASSERT_NE(tray, nullptr);
 
@@ -353,12 +302,8 @@ TEST_F(MainWindowIconsTest, ClickOnTheTrayIconOpensItsMenuWhoseRestoreShowsTheWi
 }
 
 TEST_F(MainWindowIconsTest, DoubleClickOnTheTrayIconShowsTheWindow) {
-    config->setHideToTray(true);
-    desktop->systemTray = true;
-    MainWindow& frame = openWindow();
-    ASSERT_TRUE(qv::test::showAndWait(&frame));
-    iconize(frame);
-    ASSERT_FALSE(frame.IsShown());
+    MainWindow& frame = openWithTray();
+    ASSERT_NO_FATAL_FAILURE(showThenHideToTray(frame));
 
     wxTaskBarIconEvent doubleClick(wxEVT_TASKBAR_LEFT_DCLICK, MainWindowInspector::trayIcon(frame));
     MainWindowInspector::trayIcon(frame)->ProcessEvent(doubleClick);
@@ -367,12 +312,8 @@ TEST_F(MainWindowIconsTest, DoubleClickOnTheTrayIconShowsTheWindow) {
 }
 
 TEST_F(MainWindowIconsTest, TrayExitEndsTheHiddenWindow) {
-    config->setHideToTray(true);
-    desktop->systemTray = true;
-    MainWindow& frame = openWindow();
-    ASSERT_TRUE(qv::test::showAndWait(&frame));
-    iconize(frame);
-    ASSERT_FALSE(frame.IsShown());
+    MainWindow& frame = openWithTray();
+    ASSERT_NO_FATAL_FAILURE(showThenHideToTray(frame));
 
     wxWeakRef<wxWindow> watch(&frame);
     MainWindowInspector::trayExit(frame);
@@ -381,9 +322,7 @@ TEST_F(MainWindowIconsTest, TrayExitEndsTheHiddenWindow) {
 }
 
 TEST_F(MainWindowIconsTest, TrayExitWhileAModalDialogIsOpenClosesAfterTheDialogReturns) {
-    config->setHideToTray(true);
-    desktop->systemTray = true;
-    MainWindow& frame = openWindow();
+    MainWindow& frame = openWithTray();
     ASSERT_TRUE(qv::test::showAndWait(&frame));
     wxWeakRef<wxWindow> watch(&frame);
 

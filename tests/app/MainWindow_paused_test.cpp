@@ -24,6 +24,7 @@
 #include "core/Translator.h"
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowInspector.h"
 #include "tests/support/FakeDesktopServices.h"
 #include "tests/support/FakeSensor.h"
@@ -37,72 +38,21 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using qv::test::pumpUntil;
+using qv::test::targetOf;
 
 namespace {
 
-wxString tr(const char* key) { return Translator::instance().translateWx(key); }
-
-Target targetOf(const std::string& host) {
-    Target target;
-    target.hostname = host;
-    target.ipAddress = host;
-    target.services.push_back(Service("svc", Protocol::TCP, 8000, false));
-    return target;
-}
-
-void emptyTheStore() {
-    TargetStore& store = TargetStore::instance();
-    while (!store.targets().empty()) store.removeTarget(0);
-}
-
-class MainWindowPausedTest : public testing::Test {
+class MainWindowPausedTest : public qv::test::MainWindowFixture {
 protected:
-    void SetUp() override {
-        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
-        ASSERT_TRUE(Translator::instance().setLanguage("en"));
-        emptyTheStore();
-        config = std::make_shared<AppConfig>();
-        themes = std::make_shared<ThemeManager>();
-        database = std::make_shared<DatabaseManager>();  // never opened
-        desktop = std::make_shared<qv::test::FakeDesktopServices>();
-        sensor = std::make_shared<qv::test::FakeSensor>();
-    }
-
     void TearDown() override {
         sensor->release();
-        closeWindow();
-        emptyTheStore();
-        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
-        Translator::instance().setLanguage("en");
-    }
-
-    MainWindow& openWindow() {
-        MainWindowSeams seams;
-        seams.sensor = sensor;
-        seams.probeWorkers = 2;
-        window = new MainWindow(tr("app.window_title"), themes, config, database, desktop, seams);
-        return *window;
-    }
-
-    void closeWindow() {
-        if (window == nullptr) return;
-        wxWeakRef<wxWindow> watch(window.get());
-        window->Destroy();
-        EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }));
-        window = nullptr;
+        MainWindowFixture::TearDown();
     }
 
     wxString status(int field) { return window->GetStatusBar()->GetStatusText(field); }
     bool bannerShown() { return MainWindowInspector::bannerPanel(*window)->IsShown(); }
     // The time of day of the fake clock's moment plus offset, as shown.
     wxString timeAt(std::int64_t unixSeconds) { return wxDateTime(static_cast<time_t>(unixSeconds)).Format("%X"); }
-
-    std::shared_ptr<AppConfig> config;
-    std::shared_ptr<ThemeManager> themes;
-    std::shared_ptr<DatabaseManager> database;
-    std::shared_ptr<qv::test::FakeDesktopServices> desktop;
-    std::shared_ptr<qv::test::FakeSensor> sensor;
-    wxWeakRef<MainWindow> window;
 };
 
 // --- Pausing and resuming ------------------------------------------------------
@@ -332,15 +282,11 @@ TEST_F(MainWindowPausedTest, ScanNowRunsAPassOnlyWhileMonitoring) {
 }
 
 TEST_F(MainWindowPausedTest, LanguageChangeWhilePausedReformatsBannerButtonAndTitle) {
-    const fs::path folder = qv::test::makeTempDir("lang");
-    qv::test::writeFile(folder / "en.lng", qv::test::readFile(qv::test::sourceDir() / "lang" / "en.lng"));
-    qv::test::writeFile(folder / "xx.lng",
-                        "_language_name = Other\n"
-                        "app.window_title = Andere\n"
-                        "main.title_paused = [%s] angehalten\n"
-                        "main.paused_banner_no_data = Angehalten, nichts\n"
-                        "main.paused_resume = Weiter\n");
-    Translator::instance().loadLanguages(folder);
+    useEnglishAnd("_language_name = Other\n"
+                  "app.window_title = Andere\n"
+                  "main.title_paused = [%s] angehalten\n"
+                  "main.paused_banner_no_data = Angehalten, nichts\n"
+                  "main.paused_resume = Weiter\n");
     MainWindow& frame = openWindow();
     MainWindowInspector::sendStartStop(frame);
 

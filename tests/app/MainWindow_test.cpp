@@ -28,6 +28,7 @@
 #include "core/Translator.h"
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowInspector.h"
 #include "tests/support/FakeDesktopServices.h"
 #include "tests/support/FakeSensor.h"
@@ -40,7 +41,9 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using qv::test::pixelsOf;
 using qv::test::pumpUntil;
+using qv::test::targetOf;
 
 namespace {
 
@@ -53,74 +56,9 @@ std::size_t threadCount() {
     return count;
 }
 
-// The pixels of a bitmap, for comparing pictures.
-std::vector<unsigned char> pixelsOf(const wxBitmap& bitmap) {
-    const wxImage image = bitmap.ConvertToImage();
-    std::vector<unsigned char> pixels(image.GetData(), image.GetData() + image.GetWidth() * image.GetHeight() * 3);
-    if (image.HasAlpha()) {
-        pixels.insert(pixels.end(), image.GetAlpha(), image.GetAlpha() + image.GetWidth() * image.GetHeight());
-    }
-    return pixels;
-}
-
-Target targetOf(const std::string& host) {
-    Target target;
-    target.hostname = host;
-    target.ipAddress = host;
-    target.services.push_back(Service("svc", Protocol::TCP, 8000, false));
-    return target;
-}
-
-void emptyTheStore() {
-    TargetStore& store = TargetStore::instance();
-    while (!store.targets().empty()) store.removeTarget(0);
-}
-
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public qv::test::MainWindowFixture {
 protected:
-    void SetUp() override {
-        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
-        ASSERT_TRUE(Translator::instance().setLanguage("en"));
-        emptyTheStore();
-        config = std::make_shared<AppConfig>();
-        themes = std::make_shared<ThemeManager>();
-        database = std::make_shared<DatabaseManager>();  // never opened, as after a failed open
-        desktop = std::make_shared<qv::test::FakeDesktopServices>();
-        sensor = std::make_shared<qv::test::FakeSensor>();
-    }
-
-    void TearDown() override {
-        closeWindow();
-        emptyTheStore();
-        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
-        Translator::instance().setLanguage("en");
-    }
-
-    MainWindow& openWindow() {
-        MainWindowSeams seams;
-        seams.sensor = sensor;
-        seams.probeWorkers = 2;
-        window = new MainWindow(tr("app.window_title"), themes, config, database, desktop, seams);
-        return *window;
-    }
-
-    // Destroys the frame the way the toolkit does after a close.
-    void closeWindow() {
-        if (window == nullptr) return;
-        wxWeakRef<wxWindow> watch(window.get());
-        window->Destroy();
-        EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }));
-        window = nullptr;
-    }
-
     wxToolBar* toolBar() { return window->GetToolBar(); }
-
-    std::shared_ptr<AppConfig> config;
-    std::shared_ptr<ThemeManager> themes;
-    std::shared_ptr<DatabaseManager> database;
-    std::shared_ptr<qv::test::FakeDesktopServices> desktop;
-    std::shared_ptr<qv::test::FakeSensor> sensor;
-    wxWeakRef<MainWindow> window;
 };
 
 // --- Menus -------------------------------------------------------------------
@@ -390,14 +328,10 @@ TEST_F(MainWindowTest, StartStopToolFollowsTheEngine) {
 }
 
 TEST_F(MainWindowTest, ToolTipsFollowTheLanguage) {
-    const fs::path folder = qv::test::makeTempDir("lang");
-    qv::test::writeFile(folder / "en.lng", qv::test::readFile(qv::test::sourceDir() / "lang" / "en.lng"));
-    qv::test::writeFile(folder / "xx.lng",
-                        "_language_name = Other\n"
-                        "toolbar.add_host_help = X add\ntoolbar.edit_host_help = X edit\n"
-                        "toolbar.delete_host_help = X delete\ntoolbar.ports_list_help = X ports\n"
-                        "toolbar.restart_help = X restart\ntoolbar.stop_help = X stop\n");
-    Translator::instance().loadLanguages(folder);
+    useEnglishAnd("_language_name = Other\n"
+                  "toolbar.add_host_help = X add\ntoolbar.edit_host_help = X edit\n"
+                  "toolbar.delete_host_help = X delete\ntoolbar.ports_list_help = X ports\n"
+                  "toolbar.restart_help = X restart\ntoolbar.stop_help = X stop\n");
     MainWindow& frame = openWindow();
 
     ASSERT_TRUE(Translator::instance().setLanguage("xx"));

@@ -32,6 +32,7 @@
 #include "core/log_paths.h"
 #include "core/Translator.h"
 #include "core/translate_format.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowInspector.h"
 #include "tests/support/FakeDesktopServices.h"
 #include "tests/support/FakeSensor.h"
@@ -62,8 +63,6 @@ namespace fs = std::filesystem;
 using qv::test::pumpUntil;
 
 namespace {
-
-wxString tr(const char* key) { return Translator::instance().translateWx(key); }
 
 // A second language made from the shipped English file: every text, the
 // language's name included, gets the prefix "XX ", placeholders kept.
@@ -101,58 +100,21 @@ int languagePosition(const std::string& code) {
 
 fs::path settingsFile() { return qv::test::testRoot() / "config" / "quorvantile.conf"; }
 
-class MainWindowThemeLanguageTest : public testing::Test {
+class MainWindowThemeLanguageTest : public qv::test::MainWindowFixture {
 protected:
     void SetUp() override {
-        languageDir = qv::test::makeTempDir("lang");
-        const std::string english = qv::test::readFile(qv::test::sourceDir() / "lang" / "en.lng");
-        qv::test::writeFile(languageDir / "en.lng", english);
-        qv::test::writeFile(languageDir / "xx.lng", prefixedLanguage(english));
-        Translator::instance().loadLanguages(languageDir);
+        useEnglishAnd(prefixedLanguage(qv::test::readFile(qv::test::sourceDir() / "lang" / "en.lng")));
         ASSERT_TRUE(Translator::instance().setLanguage("en"));
         ASSERT_GE(languagePosition("xx"), 0);
         emptyTheStore();
-        config = std::make_shared<AppConfig>();
-        themes = std::make_shared<ThemeManager>();
-        database = std::make_shared<DatabaseManager>();  // never opened
-        desktop = std::make_shared<qv::test::FakeDesktopServices>();
-        sensor = std::make_shared<qv::test::FakeSensor>();
+        makeParts();
         helpDir = qv::test::makeTempDir("help");
     }
 
-    void TearDown() override {
-        closeWindow();
-        emptyTheStore();
-        Translator::instance().loadLanguages(qv::test::sourceDir() / "lang");
-        Translator::instance().setLanguage("en");
-    }
-
-    static void emptyTheStore() {
-        TargetStore& store = TargetStore::instance();
-        while (!store.targets().empty()) store.removeTarget(0);
-    }
-
     MainWindow& openWindow() {
-        MainWindowSeams seams;
-        seams.sensor = sensor;
-        seams.probeWorkers = 2;
-        seams.helpDir = helpDir;
-        window = new MainWindow(tr("app.window_title"), themes, config, database, desktop, seams);
-        return *window;
-    }
-
-    void closeWindow() {
-        if (window == nullptr) return;
-        wxWeakRef<wxWindow> watch(window.get());
-        window->Destroy();
-        EXPECT_TRUE(pumpUntil([&] { return watch.get() == nullptr; }));
-        window = nullptr;
-    }
-
-    static void command(wxWindow& target, int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(&target);
-        target.ProcessWindowEvent(event);
+        MainWindowSeams with = seams();
+        with.helpDir = helpDir;
+        return MainWindowFixture::openWindow(with);
     }
 
     // The language command sent the way a click on the menu item sends it:
@@ -163,14 +125,7 @@ protected:
         menu->SendEvent(1100 + languagePosition(code), 1);
     }
 
-    fs::path languageDir;
     fs::path helpDir;
-    std::shared_ptr<AppConfig> config;
-    std::shared_ptr<ThemeManager> themes;
-    std::shared_ptr<DatabaseManager> database;
-    std::shared_ptr<qv::test::FakeDesktopServices> desktop;
-    std::shared_ptr<qv::test::FakeSensor> sensor;
-    wxWeakRef<MainWindow> window;
 };
 
 // --- Themes ------------------------------------------------------------------

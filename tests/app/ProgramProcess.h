@@ -51,11 +51,13 @@ inline std::filesystem::path programPath() {
 // A fresh account for one program run: an empty home folder (no ~/.config,
 // no ~/.local/share) and a private runtime folder, where the log goes. The
 // environment is this process's with the user's folders pointed here, the
-// desktop's settings kept in memory and no session bus.
+// desktop's settings kept in memory and no session bus, then the extra
+// variables a test sets (a private session bus, for one).
 struct ProgramHome {
     std::filesystem::path root;
     std::filesystem::path home;
     std::filesystem::path runtime;
+    std::map<std::string, std::string> extraVariables;
 
     explicit ProgramHome(const std::filesystem::path& folder)
         : root(folder), home(folder / "home"), runtime(folder / "rt") {
@@ -87,6 +89,7 @@ struct ProgramHome {
         values["GSETTINGS_BACKEND"] = "memory";
         values["NO_AT_BRIDGE"] = "1";
         values["GDK_BACKEND"] = "x11";
+        for (const auto& [name, value] : extraVariables) values[name] = value;
         std::vector<std::string> out;
         for (const auto& [name, value] : values) out.push_back(name + "=" + value);
         return out;

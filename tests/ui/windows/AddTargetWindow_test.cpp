@@ -479,6 +479,15 @@ protected:
         return target;
     }
 
+    // The dialog in its edit mode, over editable(), or in its add mode.
+    void openInMode(std::optional<AddTargetWindow>& dialog, bool edit) {
+        if (edit) {
+            dialog.emplace(nullptr, themes, editable(), desktop);
+        } else {
+            dialog.emplace(nullptr, themes, desktop);
+        }
+    }
+
     std::shared_ptr<ThemeManager> themes;
     std::shared_ptr<FakeDesktopServices> desktop;
     std::unique_ptr<MessageAnswerer> answerer;
@@ -498,11 +507,7 @@ TEST_F(AddTargetWindowTest, FrameOfEachMode) {
     for (const ModeCase& mode : cases) {
         SCOPED_TRACE(mode.title);
         std::optional<AddTargetWindow> dialog;
-        if (mode.edit) {
-            dialog.emplace(nullptr, themes, editable(), desktop);
-        } else {
-            dialog.emplace(nullptr, themes, desktop);
-        }
+        openInMode(dialog, mode.edit);
         EXPECT_EQ(dialog->GetTitle(), mode.title);
         // The given sizes, widened where the content needs more room with
         // the fonts at hand.
@@ -571,11 +576,7 @@ TEST_F(AddTargetWindowTest, HeadingsLabelsAndHintsOfEachMode) {
     for (bool edit : {false, true}) {
         SCOPED_TRACE(edit ? "edit" : "add");
         std::optional<AddTargetWindow> dialog;
-        if (edit) {
-            dialog.emplace(nullptr, themes, editable(), desktop);
-        } else {
-            dialog.emplace(nullptr, themes, desktop);
-        }
+        openInMode(dialog, edit);
         Controls c = controlsOf(*dialog);
         std::vector<std::string> texts;
         std::vector<bool> bold;
@@ -973,11 +974,7 @@ TEST_F(AddTargetWindowTest, RefusalsWithTheirMessagesAndFocus) {
         desktop->resolvedNames.clear();
         answerer->messages.clear();
         std::optional<AddTargetWindow> dialog;
-        if (entry.edit) {
-            dialog.emplace(nullptr, themes, editable(), desktop);
-        } else {
-            dialog.emplace(nullptr, themes, desktop);
-        }
+        openInMode(dialog, entry.edit);
         std::size_t messagesBefore = 0;
         wxWindow* focus = nullptr;
         Script script;
@@ -1124,11 +1121,7 @@ TEST_F(AddTargetWindowTest, TrimmingOfDescriptionAndGroupInBothModes) {
     for (const TrimCase& entry : cases) {
         SCOPED_TRACE(std::string(entry.edit ? "edit: '" : "add: '") + entry.description + "'");
         std::optional<AddTargetWindow> dialog;
-        if (entry.edit) {
-            dialog.emplace(nullptr, themes, editable(), desktop);
-        } else {
-            dialog.emplace(nullptr, themes, desktop);
-        }
+        openInMode(dialog, entry.edit);
         Script script;
         if (!entry.edit) script.add(0).with([](Controls& c) { c.hostname->SetValue("web.example"); });
         script
@@ -1499,11 +1492,7 @@ TEST_F(AddTargetWindowTest, HostNameHasTheFocusFirstInBothModes) {
     for (bool edit : {false, true}) {
         SCOPED_TRACE(edit ? "edit" : "add");
         std::optional<AddTargetWindow> dialog;
-        if (edit) {
-            dialog.emplace(nullptr, themes, editable(), desktop);
-        } else {
-            dialog.emplace(nullptr, themes, desktop);
-        }
+        openInMode(dialog, edit);
         wxWindow* focus = nullptr;
         wxWindow* host = nullptr;
         Script script;
@@ -1523,11 +1512,7 @@ TEST_F(AddTargetWindowTest, TabOrderRunsThroughTheServicesBeforeTheCatalogue) {
     for (bool edit : {false, true}) {
         SCOPED_TRACE(edit ? "edit" : "add");
         std::optional<AddTargetWindow> dialog;
-        if (edit) {
-            dialog.emplace(nullptr, themes, editable(), desktop);
-        } else {
-            dialog.emplace(nullptr, themes, desktop);
-        }
+        openInMode(dialog, edit);
         Controls c = controlsOf(*dialog);
         const std::vector<std::pair<wxWindow*, std::string>> named = {
             {c.hostname, "host name"},   {c.ipAddress, "address"},    {c.description, "description"},

@@ -18,6 +18,7 @@
 
 #include "core/log_paths.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/windows/log_files.h"
 #include "ui/windows/LogFileReader.h"
 
 namespace fs = std::filesystem;
@@ -25,24 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using qv::LogFileReader;
-
-// A fresh file name in the program's private log folder.
-std::string freshPath(const std::string& stem) {
-    static int counter = 0;
-    return getTempDir() + "/" + stem + "-" + std::to_string(++counter) + ".log";
-}
-
-void append(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << text;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string numberedLines(int first, int last) {
-    std::string text;
-    for (int i = first; i <= last; ++i) text += "line " + std::to_string(i) + "\n";
-    return text;
-}
+using qv::test::append;
+using qv::test::freshPath;
+using qv::test::numberedLines;
 
 std::vector<std::string> numbered(int first, int last) {
     std::vector<std::string> lines;
@@ -314,12 +300,7 @@ TEST(LogFileReader, RefusesLinksFoldersAndFifosWithoutBlocking) {
 TEST(LogFileReader, TheFirstReadStopsWhenAsked) {
     // A sparse file of 64 GB: reading all of it would take many seconds.
     const std::string path = freshPath("huge");
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, off_t{64} << 30), 0);
-        ::close(fd);
-    }
+    ASSERT_NO_FATAL_FAILURE(qv::test::makeHugeFile(path));
     LogFileReader reader(path);
     ASSERT_TRUE(reader.open());
     std::atomic<bool> stop{false};

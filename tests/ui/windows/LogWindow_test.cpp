@@ -30,6 +30,7 @@
 #include "core/log_paths.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/windows/log_files.h"
 #include "ui/toolkit/ThemeManager.h"
 #include "ui/toolkit/system_colour.h"
 #include "ui/toolkit/wxBeveledPanel.h"
@@ -41,31 +42,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using qv::test::append;
+using qv::test::freshPath;
+using qv::test::makeHugeFile;
 using qv::test::pumpUntil;
 
-std::string freshPath(const std::string& stem) {
-    static int counter = 0;
-    return getTempDir() + "/" + stem + "-" + std::to_string(++counter) + ".log";
-}
-
-void append(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << text;
-    ASSERT_TRUE(out.good()) << path;
-}
-
+// Lines as the program's log writes them.
 std::string numberedLines(int first, int last) {
-    std::string text;
-    for (int i = first; i <= last; ++i) text += "[2024-05-01 13:45:07.042] [INFO] line " + std::to_string(i) + "\n";
-    return text;
-}
-
-// A sparse file of 64 GB of zero bytes: its first read takes many seconds.
-void makeHugeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, off_t{64} << 30), 0);
-    ::close(fd);
+    return qv::test::numberedLines(first, last, "[2024-05-01 13:45:07.042] [INFO] ");
 }
 
 long long millisecondsSince(std::chrono::steady_clock::time_point start) {
