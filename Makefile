@@ -3,6 +3,7 @@
 #   make test      install what is missing, build, run every test
 #   make bench     build and run the benchmarks
 #   make sanitize  the test suite under ASan+UBSan, and the engine under TSan
+#   make screenshots  pictures of every window as PNG files in $(BUILD)/screenshots
 # A part of the tests: make test LABEL=gui (labels: unit, gui, net, slow).
 # Warnings as errors, as CI builds: make test WERROR=ON (also for sanitize).
 
@@ -16,7 +17,7 @@ CTEST_ARGS = --output-on-failure -j $(JOBS) $(if $(LABEL),-L $(LABEL))
 # a display (the benchmarks of the controls) gets one from xvfb-run.
 XRUN = $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 
-.PHONY: all deps configure build run test bench sanitize asan tsan clean
+.PHONY: all deps configure build run test bench screenshots sanitize asan tsan clean
 
 all: build
 
@@ -57,6 +58,14 @@ bench: configure
 	@for p in $$(cat $(BUILD)/bench-programs.txt | tr ';' ' '); do \
 	  echo "== $$p"; $(XRUN) $(BUILD)/bench/$$p || exit 1; \
 	done
+
+# The windows on a private X server of their own, with a private home and a
+# made-up database; never the user's settings, data or display. The program
+# bounds each of its waits; the timeout is a last guard.
+screenshots: configure
+	cmake --build $(BUILD) -j $(JOBS) --target qv_screenshots
+	rm -rf $(BUILD)/screenshots
+	timeout 300 $(BUILD)/tools/screenshots/qv_screenshots $(BUILD)/screenshots
 
 sanitize: asan tsan
 
