@@ -131,6 +131,18 @@ wxString helpPageUrl(const std::filesystem::path& page) {
 // The time of day of a moment, as the status bar and the banner show it.
 wxString timeText(const wxDateTime& moment) { return moment.Format("%X"); }
 
+// The time field is FromDIP(150) wide, or wider where the last-scan text of
+// the current language and font needs more room, so that it never shows cut.
+void fitStatusTimeField(wxStatusBar* bar) {
+    if (bar == nullptr || bar->GetFieldsCount() != 2) return;
+    wxDateTime lateEvening = wxDateTime::Today();
+    lateEvening.SetHour(23).SetMinute(58).SetSecond(58);
+    const wxString widest = qv::translateFormatWx("main.status_last_scan", timeText(lateEvening));
+    const int needed = bar->GetTextExtent(widest).x + bar->FromDIP(24);
+    const int widths[2] = {-1, std::max(bar->FromDIP(kStatusTimeFieldDip), needed)};
+    bar->SetStatusWidths(2, widths);
+}
+
 // Ends every modal dialog that is open; true when there was one.
 bool endModalDialogs() {
     bool ended = false;
@@ -294,6 +306,7 @@ void MainWindow::createStatusBar() {
     const int widths[2] = {-1, FromDIP(kStatusTimeFieldDip)};
     statusBar->SetFieldsCount(2, widths);
     SetStatusBar(statusBar);
+    fitStatusTimeField(statusBar);
     SetStatusText(tr("main.status_ready"), 0);
 }
 
@@ -686,6 +699,7 @@ void MainWindow::applyLanguage(bool fromListener) {
     sectionTitle->GetParent()->Layout();
 
     if (scanning) SetStatusText(tr("main.status_scanning"), 0);
+    fitStatusTimeField(statusBar);
     if (lastScanCompleted.IsValid()) {
         SetStatusText(qv::translateFormatWx("main.status_last_scan", timeText(lastScanCompleted)), 1);
     }

@@ -354,7 +354,13 @@ TEST_F(MainWindowTest, StatusBarHasTwoFieldsAndStartsIdle) {
     EXPECT_EQ(bar->GetWindowStyleFlag() & wxSTB_DEFAULT_STYLE, wxSTB_DEFAULT_STYLE);
     ASSERT_EQ(bar->GetFieldsCount(), 2);
     EXPECT_EQ(bar->GetStatusWidth(0), -1);
-    EXPECT_EQ(bar->GetStatusWidth(1), frame.FromDIP(150));
+    // FromDIP(150), or wider where the last-scan text needs it: it never shows cut.
+    EXPECT_GE(bar->GetStatusWidth(1), frame.FromDIP(150));
+    wxDateTime lateEvening = wxDateTime::Today();
+    lateEvening.SetHour(23).SetMinute(58).SetSecond(58);
+    const wxString lastScan = qv::translateFormatWx("main.status_last_scan", lateEvening.Format("%X"));
+    EXPECT_GE(bar->GetStatusWidth(1), bar->GetTextExtent(lastScan).x + frame.FromDIP(12));
+    EXPECT_LE(bar->GetStatusWidth(1), std::max(frame.FromDIP(150), bar->GetTextExtent(lastScan).x + frame.FromDIP(40)));
     EXPECT_EQ(bar->GetStatusText(0), tr("main.status_idle"));
     EXPECT_EQ(bar->GetStatusText(1), "");
 }
