@@ -72,7 +72,8 @@ public:
     void removeRow(std::uint32_t index);
     void clearRows();
     void setRowHeight(std::uint32_t row, std::int32_t height);
-    // The stored row itself. An index out of range yields an empty row that
+    // The stored row itself; the data source keeps each item's extent as its
+    // own measure (wxRowItem::setExtent). An index out of range yields an empty row that
     // belongs to no index (changing it changes no row of the grid).
     wxRow& getRow(std::uint32_t index);
     void setCellText(const wxString& text, std::uint32_t row, std::uint32_t column);
@@ -105,6 +106,10 @@ private:
     // The row's height as wxRow::updateMetrics gives it, with the owner;
     // each distinct text is measured once per font and remembered.
     void measureRow(wxRow& row, Measuring& measuring);
+    // The extent of the row's item in the font, with the owner. An item
+    // measured in its own font keeps the extent until its text or font
+    // changes, so measuring the rows again only looks up changed items.
+    wxSize itemExtent(wxRow& row, std::uint32_t index, const wxFont& font, Measuring& measuring);
     wxSize textExtent(const wxString& text, const wxFont& font, Measuring& measuring);
 
     std::int32_t sortColumn = -1;
