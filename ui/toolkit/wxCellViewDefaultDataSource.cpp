@@ -403,6 +403,23 @@ void wxCellViewDefaultDataSource::autoSizeColumns() {
     notifyChanged();
 }
 
+bool wxCellViewDefaultDataSource::refit() {
+    bool changed = false;
+    Measuring measuring(owner);
+    for (const auto& row : rows) {
+        const std::int32_t before = row->getHeight();
+        measureRow(*row, measuring);
+        changed = changed || row->getHeight() != before;
+    }
+    for (std::uint32_t column = 0; column < columns.size(); ++column) {
+        const std::int32_t before = columns[column].getWidth();
+        autoSizeColumn(column);
+        changed = changed || columns[column].getWidth() != before;
+    }
+    if (changed) notifyChanged();
+    return changed;
+}
+
 void wxCellViewDefaultDataSource::sortRows() {
     if (sortColumn < 0 || static_cast<std::size_t>(sortColumn) >= columns.size()) return;
     const auto column = static_cast<std::uint32_t>(sortColumn);

@@ -92,6 +92,9 @@ public:
     void autoSizeColumn(std::uint32_t column);
     // Every column in order; notifies once.
     void autoSizeColumns();
+    // recalcRowHeights then autoSizeColumns, notifying only when a row height
+    // or a column width changed; true when one did.
+    bool refit();
     // Reorders the rows by the stored sort column and order (1 ascending,
     // anything else descending); does not notify. Numeric columns (sort type
     // 1) compare the leading integer of each text, 0 when there is none or it
