@@ -369,33 +369,37 @@ void wxCellViewDefaultDataSource::measureRow(wxRow& row, Measuring& measuring) {
     row.setHeight(tallest + 4);
 }
 
+int wxCellViewDefaultDataSource::headerNeed(std::uint32_t column, const wxFont& baseFont, Measuring& measuring) {
+    const int arrowRoom = owner != nullptr ? owner->FromDIP(14) : 14;
+    int need = std::max(0, textExtent(columns[column].getTitle(), baseFont, measuring).x) + 10;
+    if (columns[column].isSortable()) need += arrowRoom;
+    return std::max(kMinimumColumnWidth, need);
+}
+
+int wxCellViewDefaultDataSource::cellNeed(wxRow& row, std::uint32_t column, const wxFont& baseFont,
+                                          Measuring& measuring) {
+    const wxRowItem* item = row.getItem(column);
+    // A row without this item measures as an empty text.
+    if (item == nullptr) return textExtent(wxString(), baseFont, measuring).x + 10;
+    const wxFont& font = item->getFont().IsOk() ? item->getFont() : baseFont;
+    int need = itemExtent(row, column, font, measuring).x + 10;
+    if (item->hasBitmap()) need += item->getBitmap().GetWidth() + 4;
+    return need;
+}
+
+void wxCellViewDefaultDataSource::fitColumn(std::uint32_t column, int width) {
+    width = std::max(width, kMinimumColumnWidth);
+    totalWidth += width - columns[column].getWidth();
+    columns[column].setWidth(width);
+}
+
 void wxCellViewDefaultDataSource::autoSizeColumn(std::uint32_t column) {
     if (column >= columns.size()) return;
     const wxFont baseFont = owner != nullptr ? owner->GetFont() : defaultGuiFont();
     Measuring measuring(owner);
-    const int arrowRoom = owner != nullptr ? owner->FromDIP(14) : 14;
-
-    int best = kMinimumColumnWidth;
-    int headerNeed = std::max(0, textExtent(columns[column].getTitle(), baseFont, measuring).x) + 10;
-    if (columns[column].isSortable()) headerNeed += arrowRoom;
-    best = std::max(best, headerNeed);
-
-    for (const auto& row : rows) {
-        const wxRowItem* item = row->getItem(column);
-        if (item == nullptr) {
-            // A row without this item measures as an empty text.
-            best = std::max(best, textExtent(wxString(), baseFont, measuring).x + 10);
-            continue;
-        }
-        const wxFont& font = item->getFont().IsOk() ? item->getFont() : baseFont;
-        int need = itemExtent(*row, column, font, measuring).x + 10;
-        if (item->hasBitmap()) need += item->getBitmap().GetWidth() + 4;
-        best = std::max(best, need);
-    }
-
-    best = std::max(best, kMinimumColumnWidth);
-    totalWidth += best - columns[column].getWidth();
-    columns[column].setWidth(best);
+    int best = headerNeed(column, baseFont, measuring);
+    for (const auto& row : rows) best = std::max(best, cellNeed(*row, column, baseFont, measuring));
+    fitColumn(column, best);
 }
 
 void wxCellViewDefaultDataSource::autoSizeColumns() {
@@ -404,16 +408,26 @@ void wxCellViewDefaultDataSource::autoSizeColumns() {
 }
 
 bool wxCellViewDefaultDataSource::refit() {
-    bool changed = false;
+    // One pass over the rows gives their heights and the columns' widths.
+    const wxFont baseFont = owner != nullptr ? owner->GetFont() : defaultGuiFont();
     Measuring measuring(owner);
+    std::vector<int> best;
+    best.reserve(columns.size());
+    for (std::uint32_t column = 0; column < columns.size(); ++column) {
+        best.push_back(headerNeed(column, baseFont, measuring));
+    }
+    bool changed = false;
     for (const auto& row : rows) {
         const std::int32_t before = row->getHeight();
         measureRow(*row, measuring);
         changed = changed || row->getHeight() != before;
+        for (std::uint32_t column = 0; column < columns.size(); ++column) {
+            best[column] = std::max(best[column], cellNeed(*row, column, baseFont, measuring));
+        }
     }
     for (std::uint32_t column = 0; column < columns.size(); ++column) {
         const std::int32_t before = columns[column].getWidth();
-        autoSizeColumn(column);
+        fitColumn(column, best[column]);
         changed = changed || columns[column].getWidth() != before;
     }
     if (changed) notifyChanged();

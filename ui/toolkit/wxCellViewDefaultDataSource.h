@@ -113,6 +113,11 @@ private:
     // measured in its own font keeps the extent until its text or font
     // changes, so measuring the rows again only looks up changed items.
     wxSize itemExtent(wxRow& row, std::uint32_t index, const wxFont& font, Measuring& measuring);
+    // What autoSizeColumn fits a column to: its title, and each row's cell.
+    int headerNeed(std::uint32_t column, const wxFont& baseFont, Measuring& measuring);
+    int cellNeed(wxRow& row, std::uint32_t column, const wxFont& baseFont, Measuring& measuring);
+    // Sets a fitted width, at least 10 pixels, keeping the total.
+    void fitColumn(std::uint32_t column, int width);
     wxSize textExtent(const wxString& text, const wxFont& font, Measuring& measuring);
 
     std::int32_t sortColumn = -1;
