@@ -27,6 +27,7 @@
 #include "core/Translator.h"
 #include "core/configuration_file.h"
 #include "core/translate_format.h"
+#include "engine/ProbeResult.h"
 #include "engine/ScanScheduler.h"
 #include "tests/app/MainWindowInspector.h"
 #include "tests/support/FakeDesktopServices.h"
@@ -38,6 +39,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/toolkit/ThemeManager.h"
 #include "ui/toolkit/wxBeveledPanel.h"
+#include "ui/toolkit/wxCellViewDefaultDataSource.h"
 #include "ui/toolkit/wxMessageDialogEx.h"
 
 namespace fs = std::filesystem;
@@ -457,6 +459,58 @@ TEST_F(MainWindowConfigTest, ImportWhilePausedResumesMonitoringAndRemovesTheBann
     EXPECT_NE(window->GetTitle(), pausedTitle);
     EXPECT_EQ(window->GetToolBar()->GetToolShortHelp(kIdStartStop), tr("toolbar.stop_help"));
     EXPECT_TRUE(pumpUntil([&] { return !sensor->callsFor("127.0.0.1").empty(); }));
+}
+
+// A host kept by the import shows its last result again as soon as the grid
+// is rebuilt, before the engine has probed it anew.
+TEST_F(MainWindowConfigTest, AHostInBothSetsShowsItsLastResultAtOnce) {
+    ProbeResult refused;
+    refused.status = ProbeStatus::Refused;
+    refused.latencyMs = 3;
+    sensor->script("127.0.0.2", refused);
+    openWindow();
+    wxCellViewDefaultDataSource& source = *MainWindowInspector::gridSource(*window);
+    const auto cellOf = [&](const std::string& host) -> wxString {
+        for (std::uint32_t row = 0; row < source.getRowCount(); ++row) {
+            const std::int32_t index = window->targetIndexForRow(static_cast<std::int32_t>(row));
+            if (index < 0) continue;
+            if (TargetStore::instance().targetAt(static_cast<std::size_t>(index)).hostname == host) {
+                return source.getCellText(row, source.getColumnCount() - 1);
+            }
+        }
+        return "(no row)";
+    };
+    ScanResult expected;
+    expected.hostname = "127.0.0.2";
+    expected.svcName = "Old service";
+    expected.status = ProbeStatus::Refused;
+    expected.latencyMs = 3;
+    const wxString shown = window->resultCellText(expected);
+    ASSERT_TRUE(pumpUntil([&] { return cellOf("127.0.0.2") == shown; })) << cellOf("127.0.0.2");
+
+    // From here on no probe ends until the test lets it.
+    sensor->hold();
+    const std::size_t probesBefore = sensor->callsFor("127.0.0.2").size();
+    const fs::path path = writeConfiguration("kept.json", R"({
+  "services": [{"name": "Old service", "protocol": "TCP", "port": 7001}],
+  "targets": [
+    {"hostname": "127.0.0.3", "services": [{"name": "Old service", "protocol": "TCP", "port": 7001}]},
+    {"hostname": "127.0.0.2", "services": [{"name": "Old service", "protocol": "TCP", "port": 7001}]}
+  ],
+  "version": 1
+})");
+    desktop->chosenFile = wxString::FromUTF8(path.string());
+    MessageBoxes boxes;
+    command(kIdLoadConfig);
+
+    EXPECT_EQ(hostnames(TargetStore::instance().targets()), (std::vector<std::string>{"127.0.0.3", "127.0.0.2"}));
+    EXPECT_EQ(cellOf("127.0.0.2"), shown);
+    EXPECT_NE(cellOf("127.0.0.3"), shown);
+    // Shown from what was stored, not from a new probe's result.
+    for (std::size_t i = probesBefore; i < sensor->callsFor("127.0.0.2").size(); ++i) {
+        EXPECT_EQ(sensor->callsFor("127.0.0.2")[i].endedAt, 0u);
+    }
+    sensor->release();
 }
 
 // An insert that fails inside the transaction (a trigger a second connection

@@ -1,14 +1,17 @@
-// The language files shipped in lang/: English is complete, every text with
-// arguments fits what its caller passes, and no file holds a key the program
-// does not use.
+// The language files shipped in lang/: English and German are complete, every
+// text with arguments fits what its caller passes and keeps the English
+// placeholders, and no file holds a key the program does not use.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
+#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Translator.h"
@@ -221,6 +224,37 @@ const std::vector<ShippedKey>& shippedKeys() {
 constexpr const char* kLanguageNameKey = "_language_name";
 
 fs::path langDir() { return qv::test::sourceDir() / "lang"; }
+fs::path helpDir() { return qv::test::sourceDir() / "help"; }
+
+// The skeleton of a help page: each tag in order with its id and link
+// targets, so that two translations of one page compare equal.
+std::vector<std::string> pageSkeleton(const std::string& page) {
+    static const std::regex tag(R"(<(/?[A-Za-z0-9!]+)((?:\s+(?:id|href)="[^"]*")*))");
+    std::vector<std::string> skeleton;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), tag); it != std::sregex_iterator(); ++it) {
+        skeleton.push_back((*it)[1].str() + (*it)[2].str());
+    }
+    return skeleton;
+}
+
+// The printf conversions of a text as they are written ("%s", "%.1f",
+// "%llu"), in order; "%%" is none.
+std::vector<std::string> conversionsOf(const std::string& text) {
+    std::vector<std::string> conversions;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (i + 1 < text.size() && text[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        constexpr std::string_view kBeforeLetter = "-+ #0123456789.$'hlLqjzt";
+        std::size_t end = i + 1;
+        while (end < text.size() && kBeforeLetter.find(text[end]) != std::string_view::npos) ++end;
+        conversions.push_back(text.substr(i, end + 1 - i));
+        i = end;
+    }
+    return conversions;
+}
 
 class ShippedLanguages : public ::testing::Test {
 protected:
@@ -237,24 +271,63 @@ TEST(ShippedKeyTable, ListsEachKeyOnce) {
     }
 }
 
-TEST_F(ShippedLanguages, EnglishIsListedWithItsName) {
+namespace {
+
+// A language shipped complete: its code and the name the language menu shows.
+struct CompleteLanguage {
+    const char* code;
+    const char* name;
+};
+
+void PrintTo(const CompleteLanguage& language, std::ostream* out) { *out << language.code; }
+
+}  // namespace
+
+class ShippedCompleteLanguage : public ShippedLanguages, public ::testing::WithParamInterface<CompleteLanguage> {};
+
+TEST_P(ShippedCompleteLanguage, IsListedWithItsName) {
+    const CompleteLanguage expected = GetParam();
     const auto& languages = translator.languages();
-    const auto english = std::find_if(languages.begin(), languages.end(),
-                                      [](const LanguageInfo& info) { return info.code == "en"; });
-    ASSERT_NE(english, languages.end()) << "no en.lng in " << langDir();
-    EXPECT_EQ(english->name, "English");
-    EXPECT_EQ(english->fileName, "en.lng");
-    EXPECT_TRUE(translator.setLanguage("en"));
+    const auto found = std::find_if(languages.begin(), languages.end(),
+                                    [&](const LanguageInfo& info) { return info.code == expected.code; });
+    ASSERT_NE(found, languages.end()) << "no " << expected.code << ".lng in " << langDir();
+    EXPECT_EQ(found->name, expected.name);
+    EXPECT_EQ(found->fileName, std::string(expected.code) + ".lng");
+    EXPECT_TRUE(translator.setLanguage(expected.code));
+    EXPECT_EQ(translator.currentLanguage(), expected.code);
 }
 
-TEST_F(ShippedLanguages, EnglishHasATextForEveryKey) {
+TEST_P(ShippedCompleteLanguage, HasATextForEveryKey) {
+    const std::string code = GetParam().code;
+    ASSERT_TRUE(translator.setLanguage(code));
     for (const ShippedKey& entry : shippedKeys()) {
-        const std::string* text = translator.findText("en", entry.key);
-        ASSERT_NE(text, nullptr) << entry.key;
-        EXPECT_FALSE(text->empty()) << entry.key;
+        const std::string* text = translator.findText(code, entry.key);
+        if (!text) {
+            ADD_FAILURE() << code << ": no text for " << entry.key;
+            continue;
+        }
+        EXPECT_FALSE(text->empty()) << code << ": " << entry.key;
         // Valid UTF-8: an undecodable text would come out empty.
-        EXPECT_FALSE(translator.translateWx(entry.key).empty()) << entry.key;
+        EXPECT_FALSE(translator.translateWx(entry.key).empty()) << code << ": " << entry.key;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedCompleteLanguage,
+                         ::testing::Values(CompleteLanguage{"en", "English"}, CompleteLanguage{"de", "Deutsch"}),
+                         [](const ::testing::TestParamInfo<CompleteLanguage>& info) {
+                             return std::string(info.param.code);
+                         });
+
+TEST_F(ShippedLanguages, GermanTextsComeBackInGerman) {
+    ASSERT_TRUE(translator.setLanguage("de"));
+    EXPECT_EQ(translator.translate("menu.file"), "Datei");
+    EXPECT_EQ(translator.translate("probe.timeout"), "Zeitüberschreitung");
+    EXPECT_EQ(translator.translateWx("common.close"), wxString::FromUTF8("Schließen"));
+    EXPECT_EQ(qv::translateFormat(translator, "stats.title", "router.lan"), "Statistik für router.lan");
+    EXPECT_EQ(qv::translateFormat(translator, "stats.uptime", 99.5, 12), "Verfügbarkeit: 99.5 % von 12 Prüfungen");
+
+    ASSERT_TRUE(translator.setLanguage("en"));
+    EXPECT_EQ(translator.translate("menu.file"), "File");
 }
 
 TEST_F(ShippedLanguages, TextsWithArgumentsFitTheCallersKinds) {
@@ -283,6 +356,45 @@ TEST_F(ShippedLanguages, TextsWithoutArgumentsHoldNoPlaceholder) {
                 << language.fileName << ": " << entry.key << " = " << *text;
         }
     }
+}
+
+TEST_F(ShippedLanguages, TranslationsKeepTheEnglishPlaceholdersInOrder) {
+    // The files promise their translators' readers the English conversions,
+    // written the same way and in the same order.
+    for (const LanguageInfo& language : translator.languages()) {
+        for (const ShippedKey& entry : shippedKeys()) {
+            const std::string* english = translator.findText("en", entry.key);
+            const std::string* text = translator.findText(language.code, entry.key);
+            if (entry.args.empty() || !english || !text) continue;
+            EXPECT_EQ(conversionsOf(*text), conversionsOf(*english))
+                << language.fileName << ": " << entry.key << " = " << *text;
+        }
+    }
+}
+
+TEST(ShippedLanguageConversions, AreReadWithFlagsWidthPrecisionAndLength) {
+    EXPECT_EQ(conversionsOf("%s: %-5d, %.1f%% of %llu (%lld ms)"),
+              (std::vector<std::string>{"%s", "%-5d", "%.1f", "%llu", "%lld"}));
+    EXPECT_TRUE(conversionsOf("100%% done").empty());
+}
+
+TEST_F(ShippedLanguages, HelpPagesShareTheEnglishStructure) {
+    const std::vector<std::string> english = pageSkeleton(qv::test::readFile(helpDir() / "en.html"));
+    ASSERT_GT(english.size(), 20u);
+    for (const LanguageInfo& language : translator.languages()) {
+        const fs::path file = helpDir() / (language.code + ".html");
+        ASSERT_TRUE(fs::is_regular_file(file)) << file;
+        const std::string page = qv::test::readFile(file);
+        EXPECT_NE(page.find("<html lang=\"" + language.code + "\">"), std::string::npos) << file;
+        EXPECT_EQ(pageSkeleton(page), english) << file;
+    }
+}
+
+TEST(ShippedHelpPageSkeleton, KeepsTagsIdsAndLinksButNotTheText) {
+    EXPECT_EQ(pageSkeleton(R"(<h2 id="log">Log</h2><p class="x">See <a href="#files">files</a>.</p>)"),
+              (std::vector<std::string>{R"(h2 id="log")", "/h2", "p", R"(a href="#files")", "/a", "/p"}));
+    EXPECT_EQ(pageSkeleton(R"(<h2 id="log">Protokoll</h2>)"), pageSkeleton(R"(<h2 id="log">Log</h2>)"));
+    EXPECT_NE(pageSkeleton(R"(<h2 id="log">Log</h2>)"), pageSkeleton(R"(<h2 id="files">Log</h2>)"));
 }
 
 TEST_F(ShippedLanguages, FilesHoldOnlyKnownKeys) {

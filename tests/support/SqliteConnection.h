@@ -19,6 +19,9 @@ public:
     explicit SqliteConnection(const std::filesystem::path& path) {
         if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
             ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db);
+        // The program under test may be writing a result at this moment:
+        // wait for it rather than fail with "database is locked".
+        sqlite3_busy_timeout(db, 10000);
     }
     ~SqliteConnection() { sqlite3_close(db); }
     SqliteConnection(const SqliteConnection&) = delete;

@@ -16,6 +16,7 @@
 #include "core/DatabaseManager.h"
 #include "core/Translator.h"
 #include "core/translate_format.h"
+#include "ui/toolkit/BoldTexts.h"
 #include "ui/toolkit/ThemeManager.h"
 #include "ui/toolkit/latency_chart_functions.h"
 #include "ui/toolkit/message_box.h"
@@ -141,13 +142,14 @@ void HostStatisticsWindow::buildControls() {
 
     wxFont bold = root->GetFont();
     bold.SetWeight(wxFONTWEIGHT_BOLD);
+    qv::BoldTexts boldTexts(bold);
 
     // Host box.
     auto* hostBox = new wxStaticBoxSizer(wxVERTICAL, root, translator.translateWx("stats.host_info"));
     wxStaticBox* box = hostBox->GetStaticBox();
     const wxString none = "--";
     wxStaticText* hostLabel = plainText(box, qv::translateFormatWx("stats.host_label", target.hostname));
-    hostLabel->SetFont(bold);
+    boldTexts.apply(hostLabel);
     wxStaticText* ipLabel = plainText(
         box, qv::translateFormatWx("stats.ip_label", target.ipAddress.empty() ? none : utf8(target.ipAddress)));
     wxStaticText* descLabel = plainText(
@@ -172,7 +174,7 @@ void HostStatisticsWindow::buildControls() {
     cards.reserve(target.services.size());
     for (const Service& service : target.services) {
         wxStaticText* heading = plainText(cardsPanel, utf8(service.displayLabel()));
-        heading->SetFont(bold);
+        boldTexts.apply(heading);
         cardsSizer->Add(heading, 0, wxLEFT | wxTOP, FromDIP(6));
 
         auto* panel = new wxBeveledPanel(cardsPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, kBevelSunken,
@@ -196,7 +198,7 @@ void HostStatisticsWindow::buildControls() {
             panelSizer->Add(text, 0, wxLEFT | wxTOP, FromDIP(6));
 
         wxStaticText* recentHeading = plainText(panel, translator.translateWx("stats.recent_checks"));
-        recentHeading->SetFont(bold);
+        boldTexts.apply(recentHeading);
         panelSizer->Add(recentHeading, 0, wxLEFT | wxTOP, FromDIP(6));
 
         card.chart = new wxLatencyChart(panel, wxID_ANY, wxDefaultPosition, wxSize(-1, FromDIP(120)));
