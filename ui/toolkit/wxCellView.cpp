@@ -310,18 +310,19 @@ void wxCellView::refreshRows(std::vector<std::uint32_t> rows) {
     const std::uint32_t count = dataSource->getRowCount();
     // The rows' tops as paintContents lays them out, in unscrolled pixels.
     int y = headerHeight + 1;
+    // One rectangle from the first marked row in view to the last: a paint
+    // clipped to many small pieces costs more than painting the rows between.
+    wxRect band;
     auto next = rows.begin();
     for (std::uint32_t row = 0; row < count && next != rows.end() && y < bottom; ++row) {
         const int height = dataSource->getRowHeight(row);
         if (*next == row) {
-            if (y + height > uy) {
-                const wxRect rect(0, y - uy, client.x, height);
-                Refresh(true, &rect);
-            }
+            if (y + height > uy) band.Union(wxRect(0, y - uy, client.x, height));
             while (next != rows.end() && *next == row) ++next;
         }
         y += height - 1;
     }
+    if (!band.IsEmpty()) Refresh(true, &band);
 }
 
 void wxCellView::setHeaderHeight(std::int32_t height) { headerHeight = height; }

@@ -801,25 +801,26 @@ TEST_F(ViewTest, RefreshRowsRepaintsTheMarkedRowsLikeAFullRepaint) {
     fill(6);
     show();
     const wxImage before = capture();
-    // Changed in place, without telling the grid: only marked rows show it.
+    // Changed in place, without telling the grid: the marked rows and those
+    // between them show it, the others not yet.
     source->getRow(1).setItemBackground(wxColour(0, 0, 200), 0);
     source->getRow(4).setItemBackground(wxColour(0, 200, 0), 2);
-    source->getRow(3).setItemBackground(wxColour(200, 0, 0), 1);
+    source->getRow(5).setItemBackground(wxColour(200, 0, 0), 1);
     grid->refreshRows({4, 1, 4, 999});
     grid->Update();
     qv::test::pumpEvents();
     const wxImage partial = qv::test::captureWindow(grid);
     EXPECT_EQ(pixelAt(partial, cellPoint(1, 0).x, cellPoint(1, 0).y), wxColour(0, 0, 200));
     EXPECT_EQ(pixelAt(partial, cellPoint(4, 2).x, cellPoint(4, 2).y), wxColour(0, 200, 0));
-    EXPECT_EQ(pixelAt(partial, cellPoint(3, 1).x, cellPoint(3, 1).y),
-              pixelAt(before, cellPoint(3, 1).x, cellPoint(3, 1).y));
+    EXPECT_EQ(pixelAt(partial, cellPoint(5, 1).x, cellPoint(5, 1).y),
+              pixelAt(before, cellPoint(5, 1).x, cellPoint(5, 1).y));
 
-    // Every pixel of the marked rows, their shared lines included, is what a
-    // full repaint gives.
-    source->getRow(3).setItemBackground(source->getRow(2).getItemBackground(1), 1);
+    // Every pixel of the marked rows, their shared lines included, and of the
+    // rows between is what a full repaint gives.
+    source->getRow(5).setItemBackground(source->getRow(3).getItemBackground(1), 1);
     const wxImage full = capture();
     ASSERT_EQ(partial.GetSize(), full.GetSize());
-    for (int r : {1, 4}) {
+    for (int r : {1, 2, 3, 4}) {
         const wxRect rect = grid->getRowRect(r);
         for (int y = rect.GetTop(); y <= rect.GetBottom(); ++y) {
             for (int x = 0; x < full.GetWidth(); ++x) {
