@@ -1169,6 +1169,9 @@ void MainWindow::applyScanResults(const std::vector<ScanResult>& results) {
     std::vector<CellKey> newAlarmCells;
     bool remeasure = false;
 
+    // Cells are written in place, each field only when it differs; the rows
+    // written are repainted together at the end.
+    std::vector<std::uint32_t> changedRows;
     if (gridSource != nullptr) gridSource->beginUpdate();
     for (const ScanResult& result : results) {
         latestResults[CellKey(result.hostname, result.svcName)] = result;
@@ -1178,31 +1181,41 @@ void MainWindow::applyScanResults(const std::vector<ScanResult>& results) {
         const Target& target = targets[static_cast<std::size_t>(rowTargets[row->second])];
         if (!target.enabled || !holdsService(target, result.svcName)) continue;
 
+        wxRow& cells = gridSource->getRow(row->second);
+        const wxRowItem* item = cells.getItem(column->second);
+        bool changed = false;
         const wxString text = resultCellText(result);
-        if (gridSource->getCellText(row->second, column->second).length() < text.length()) remeasure = true;
-        gridSource->setCellText(text, row->second, column->second);
+        if (item != nullptr && item->getText() != text) {
+            if (item->getText().length() < text.length()) remeasure = true;
+            cells.setItemText(text, column->second, false);
+            changed = true;
+        }
 
         const std::int32_t mode = alarmModeFor(target, globalMode);
         const wxColour colour =
             evaluateAlarm(result.hostname, result.svcName, result, now, period, mode, true, newAlarmCells);
-        if (!themeColoursOnly && colour.IsOk()) {
-            gridSource->setCellBackground(colour, row->second, column->second);
-            gridSource->setCellTextColour(contrast(colour), row->second, column->second);
+        if (item != nullptr && !themeColoursOnly && colour.IsOk()) {
+            const wxColour textColour = contrast(colour);
+            if (item->getBackground() != colour || item->getTextColour() != textColour) {
+                cells.setItemBackground(colour, column->second);
+                cells.setItemTextColour(textColour, column->second);
+                changed = true;
+            }
         }
+        if (changed) changedRows.push_back(row->second);
     }
 
     if (gridSource != nullptr) {
-        if (isPaused()) {
+        const bool paused = isPaused();
+        if (paused) {
             applyThemeColours();
             applyStatusColours();
         }
-        if (remeasure) {
-            gridSource->recalcRowHeights();
-            gridSource->autoSizeColumns();
-        }
-        // The end of the update recomputes the scroll bars and repaints once.
-        gridSource->notifyChanged();
+        // Only a text that grew can move a row's or a column's edge; when one
+        // moved, the whole grid is laid out and repainted once.
+        const bool relaid = remeasure && gridSource->refit();
         gridSource->endUpdate();
+        if (!paused && !relaid && grid != nullptr) grid->refreshRows(std::move(changedRows));
     }
     updateStatusIcons(false);
 

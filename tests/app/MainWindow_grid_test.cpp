@@ -897,3 +897,56 @@ TEST(MainWindowLoopbackTest, LoopbackServicesShowTheirResultsAndATimeoutAlarms) 
 }
 
 }  // namespace
+
+TEST_F(MainWindowGridTest, BatchesShowOnScreenAsAFullRepaintWould) {
+    TargetStore& store = TargetStore::instance();
+    store.addTarget(makeTarget("first-host", "", {"s", "t"}));
+    store.addTarget(makeTarget("second-host", "", {"s", "t"}));
+    store.addTarget(makeTarget("third-host", "", {"s", "t"}));
+    openWindow();
+    ASSERT_TRUE(qv::test::showAndWait(window.get()));
+    wxCellView* grid = MainWindowInspector::grid(*window);
+    pumpUntil([&] { return grid->getRowRect(2).GetHeight() > 0; });
+    grid->setHoverRow(-1);
+    grid->selectRowByKey(wxString());
+    const auto screen = [&] {
+        grid->Update();
+        qv::test::pumpEvents();
+        return qv::test::captureWindow(grid);
+    };
+    const auto fullRepaint = [&] {
+        grid->Refresh();
+        return screen();
+    };
+    fullRepaint();
+
+    const std::vector<std::vector<ScanResult>> batches = {
+        // Every cell changes and grows.
+        {resultOf("first-host", "s", ProbeStatus::Available, 12), resultOf("first-host", "t", ProbeStatus::Refused),
+         resultOf("second-host", "s", ProbeStatus::Available, 7), resultOf("second-host", "t", ProbeStatus::Refused),
+         resultOf("third-host", "s", ProbeStatus::Refused), resultOf("third-host", "t", ProbeStatus::Available, 3)},
+        // One row, the same length of text: no new layout.
+        {resultOf("second-host", "s", ProbeStatus::Available, 9)},
+        // One row, a colour only.
+        {resultOf("third-host", "s", ProbeStatus::Error)},
+        // A shorter text, then a longer one in the same batch.
+        {resultOf("first-host", "t", ProbeStatus::Available, 1), resultOf("first-host", "t", ProbeStatus::Refused)},
+    };
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        window->applyScanResults(batches[b]);
+        const wxImage shown = screen();
+        const wxImage expected = fullRepaint();
+        ASSERT_EQ(shown.GetSize(), expected.GetSize());
+        int differing = 0;
+        for (int y = 0; y < expected.GetHeight(); ++y) {
+            for (int x = 0; x < expected.GetWidth(); ++x) {
+                differing += qv::test::pixelAt(shown, x, y) == qv::test::pixelAt(expected, x, y) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "batch " << b;
+    }
+    const wxRect third = grid->getRowRect(2);
+    const int x = source().getColumnWidth(0) + source().getColumnWidth(1) + 3;
+    EXPECT_EQ(qv::test::colourText(qv::test::pixelAt(fullRepaint(), x, third.GetTop() + third.GetHeight() / 2)),
+              "#ffaaaa");
+}

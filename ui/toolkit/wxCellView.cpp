@@ -299,6 +299,32 @@ void wxCellView::refreshRow(std::int32_t row) {
     if (!rect.IsEmpty()) Refresh(true, &rect);
 }
 
+void wxCellView::refreshRows(std::vector<std::uint32_t> rows) {
+    if (dataSource == nullptr || rows.empty()) return;
+    std::sort(rows.begin(), rows.end());
+    int ux = 0;
+    int uy = 0;
+    CalcUnscrolledPosition(0, 0, &ux, &uy);
+    const wxSize client = GetClientSize();
+    const int bottom = uy + client.y;
+    const std::uint32_t count = dataSource->getRowCount();
+    // The rows' tops as paintContents lays them out, in unscrolled pixels.
+    int y = headerHeight + 1;
+    // One rectangle from the first marked row in view to the last: a paint
+    // clipped to many small pieces costs more than painting the rows between.
+    wxRect band;
+    auto next = rows.begin();
+    for (std::uint32_t row = 0; row < count && next != rows.end() && y < bottom; ++row) {
+        const int height = dataSource->getRowHeight(row);
+        if (*next == row) {
+            if (y + height > uy) band.Union(wxRect(0, y - uy, client.x, height));
+            while (next != rows.end() && *next == row) ++next;
+        }
+        y += height - 1;
+    }
+    if (!band.IsEmpty()) Refresh(true, &band);
+}
+
 void wxCellView::setHeaderHeight(std::int32_t height) { headerHeight = height; }
 
 std::int32_t wxCellView::getHeaderHeight() const { return headerHeight; }
@@ -436,9 +462,14 @@ void wxCellView::paintContents(wxDC& dc) {
         pass.rowWidth += pass.widths[c];
     }
 
+    // Rows outside the area being repainted would draw nothing inside it.
+    const wxRegion& update = GetUpdateRegion();
+    const bool partial = !update.IsEmpty();
     for (std::uint32_t r = first; r < rows && y <= visibleBottom; ++r) {
         const int height = dataSource->getRowHeight(r);
-        paintRow(pass, r, y, height);
+        if (!partial || update.Contains(wxRect(0, y - visible.y, client.x, height)) != wxOutRegion) {
+            paintRow(pass, r, y, height);
+        }
         y += height - 1;
     }
 

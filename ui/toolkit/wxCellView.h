@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
@@ -93,6 +94,10 @@ public:
     // width; empty for a row that does not exist.
     wxRect getRowRect(std::int32_t row) const;
     void refreshRow(std::int32_t row);
+    // Marks the painted areas of the given rows that lie in view, and the
+    // rows between them, for the next repaint (one for all of them); rows out
+    // of view or range are skipped. Any order, repeats allowed.
+    void refreshRows(std::vector<std::uint32_t> rows);
     // Does not resize the header window.
     void setHeaderHeight(std::int32_t height);
     std::int32_t getHeaderHeight() const;

@@ -152,7 +152,11 @@ std::int32_t wxCellViewDefaultDataSource::findRow(const wxString& key) const {
 }
 
 void wxCellViewDefaultDataSource::setOwner(wxWindow* grid) {
-    if (grid != owner) extents.clear();
+    if (grid != owner) {
+        // Extents measured with another window are measured again.
+        extents.clear();
+        for (const auto& row : rows) row->invalidateItemExtents();
+    }
     owner = grid;
 }
 
@@ -214,6 +218,8 @@ bool wxCellViewDefaultDataSource::setColumnSortable(std::uint32_t index, bool so
 
 void wxCellViewDefaultDataSource::addRow(const wxRow& row) {
     rows.push_back(std::make_unique<wxRow>(row));
+    // The copy's extents may come from another window's measuring.
+    rows.back()->invalidateItemExtents();
     Measuring measuring(owner);
     measureRow(*rows.back(), measuring);
     rowsInserted(static_cast<std::uint32_t>(rows.size() - 1), 1);
@@ -233,6 +239,7 @@ void wxCellViewDefaultDataSource::addRow(const wxArrayString& texts) {
 void wxCellViewDefaultDataSource::insertRow(const wxRow& row, std::uint32_t index) {
     if (index > rows.size()) return;
     auto copy = std::make_unique<wxRow>(row);
+    copy->invalidateItemExtents();
     Measuring measuring(owner);
     measureRow(*copy, measuring);
     rows.insert(rows.begin() + index, std::move(copy));
@@ -321,6 +328,23 @@ wxSize wxCellViewDefaultDataSource::textExtent(const wxString& text, const wxFon
     return size;
 }
 
+wxSize wxCellViewDefaultDataSource::itemExtent(wxRow& row, std::uint32_t index, const wxFont& font,
+                                               Measuring& measuring) {
+    const wxRowItem& item = *row.getItem(index);
+    // Only an item measured in its own font keeps the extent: one without a
+    // valid font is measured in whatever font the caller stands in with.
+    const bool ownFont = item.getFont().IsOk() && font.GetRefData() == item.getFont().GetRefData();
+    if (ownFont && item.isExtentValid()) {
+        int width = 0;
+        int height = 0;
+        item.getExtent(width, height);
+        return wxSize(width, height);
+    }
+    const wxSize size = textExtent(item.getText(), font, measuring);
+    if (ownFont) row.setItemExtent(index, size.x, size.y);
+    return size;
+}
+
 void wxCellViewDefaultDataSource::measureRow(wxRow& row, Measuring& measuring) {
     int tallest = 0;
     const std::uint32_t count = row.getItemCount();
@@ -337,7 +361,7 @@ void wxCellViewDefaultDataSource::measureRow(wxRow& row, Measuring& measuring) {
             }
             itemHeight = charHeight + 4;
         } else {
-            itemHeight = textExtent(item.getText(), font, measuring).y;
+            itemHeight = itemExtent(row, index, font, measuring).y;
         }
         if (item.hasBitmap()) itemHeight = std::max(itemHeight, item.getBitmap().GetHeight());
         tallest = std::max(tallest, itemHeight);
@@ -345,38 +369,69 @@ void wxCellViewDefaultDataSource::measureRow(wxRow& row, Measuring& measuring) {
     row.setHeight(tallest + 4);
 }
 
+int wxCellViewDefaultDataSource::headerNeed(std::uint32_t column, const wxFont& baseFont, Measuring& measuring) {
+    const int arrowRoom = owner != nullptr ? owner->FromDIP(14) : 14;
+    int need = std::max(0, textExtent(columns[column].getTitle(), baseFont, measuring).x) + 10;
+    if (columns[column].isSortable()) need += arrowRoom;
+    return std::max(kMinimumColumnWidth, need);
+}
+
+int wxCellViewDefaultDataSource::cellNeed(wxRow& row, std::uint32_t column, const wxFont& baseFont,
+                                          Measuring& measuring) {
+    const wxRowItem* item = row.getItem(column);
+    // A row without this item measures as an empty text.
+    if (item == nullptr) return textExtent(wxString(), baseFont, measuring).x + 10;
+    const wxFont& font = item->getFont().IsOk() ? item->getFont() : baseFont;
+    int need = itemExtent(row, column, font, measuring).x + 10;
+    if (item->hasBitmap()) need += item->getBitmap().GetWidth() + 4;
+    return need;
+}
+
+void wxCellViewDefaultDataSource::fitColumn(std::uint32_t column, int width) {
+    width = std::max(width, kMinimumColumnWidth);
+    totalWidth += width - columns[column].getWidth();
+    columns[column].setWidth(width);
+}
+
 void wxCellViewDefaultDataSource::autoSizeColumn(std::uint32_t column) {
     if (column >= columns.size()) return;
     const wxFont baseFont = owner != nullptr ? owner->GetFont() : defaultGuiFont();
     Measuring measuring(owner);
-    const int arrowRoom = owner != nullptr ? owner->FromDIP(14) : 14;
-
-    int best = kMinimumColumnWidth;
-    int headerNeed = std::max(0, textExtent(columns[column].getTitle(), baseFont, measuring).x) + 10;
-    if (columns[column].isSortable()) headerNeed += arrowRoom;
-    best = std::max(best, headerNeed);
-
-    for (const auto& row : rows) {
-        const wxRowItem* item = row->getItem(column);
-        if (item == nullptr) {
-            // A row without this item measures as an empty text.
-            best = std::max(best, textExtent(wxString(), baseFont, measuring).x + 10);
-            continue;
-        }
-        const wxFont& font = item->getFont().IsOk() ? item->getFont() : baseFont;
-        int need = textExtent(item->getText(), font, measuring).x + 10;
-        if (item->hasBitmap()) need += item->getBitmap().GetWidth() + 4;
-        best = std::max(best, need);
-    }
-
-    best = std::max(best, kMinimumColumnWidth);
-    totalWidth += best - columns[column].getWidth();
-    columns[column].setWidth(best);
+    int best = headerNeed(column, baseFont, measuring);
+    for (const auto& row : rows) best = std::max(best, cellNeed(*row, column, baseFont, measuring));
+    fitColumn(column, best);
 }
 
 void wxCellViewDefaultDataSource::autoSizeColumns() {
     for (std::uint32_t column = 0; column < columns.size(); ++column) autoSizeColumn(column);
     notifyChanged();
+}
+
+bool wxCellViewDefaultDataSource::refit() {
+    // One pass over the rows gives their heights and the columns' widths.
+    const wxFont baseFont = owner != nullptr ? owner->GetFont() : defaultGuiFont();
+    Measuring measuring(owner);
+    std::vector<int> best;
+    best.reserve(columns.size());
+    for (std::uint32_t column = 0; column < columns.size(); ++column) {
+        best.push_back(headerNeed(column, baseFont, measuring));
+    }
+    bool changed = false;
+    for (const auto& row : rows) {
+        const std::int32_t before = row->getHeight();
+        measureRow(*row, measuring);
+        changed = changed || row->getHeight() != before;
+        for (std::uint32_t column = 0; column < columns.size(); ++column) {
+            best[column] = std::max(best[column], cellNeed(*row, column, baseFont, measuring));
+        }
+    }
+    for (std::uint32_t column = 0; column < columns.size(); ++column) {
+        const std::int32_t before = columns[column].getWidth();
+        fitColumn(column, best[column]);
+        changed = changed || columns[column].getWidth() != before;
+    }
+    if (changed) notifyChanged();
+    return changed;
 }
 
 void wxCellViewDefaultDataSource::sortRows() {

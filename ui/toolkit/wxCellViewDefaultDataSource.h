@@ -72,7 +72,8 @@ public:
     void removeRow(std::uint32_t index);
     void clearRows();
     void setRowHeight(std::uint32_t row, std::int32_t height);
-    // The stored row itself. An index out of range yields an empty row that
+    // The stored row itself; the data source keeps each item's extent as its
+    // own measure (wxRowItem::setExtent). An index out of range yields an empty row that
     // belongs to no index (changing it changes no row of the grid).
     wxRow& getRow(std::uint32_t index);
     void setCellText(const wxString& text, std::uint32_t row, std::uint32_t column);
@@ -91,6 +92,9 @@ public:
     void autoSizeColumn(std::uint32_t column);
     // Every column in order; notifies once.
     void autoSizeColumns();
+    // recalcRowHeights then autoSizeColumns, notifying only when a row height
+    // or a column width changed; true when one did.
+    bool refit();
     // Reorders the rows by the stored sort column and order (1 ascending,
     // anything else descending); does not notify. Numeric columns (sort type
     // 1) compare the leading integer of each text, 0 when there is none or it
@@ -105,6 +109,15 @@ private:
     // The row's height as wxRow::updateMetrics gives it, with the owner;
     // each distinct text is measured once per font and remembered.
     void measureRow(wxRow& row, Measuring& measuring);
+    // The extent of the row's item in the font, with the owner. An item
+    // measured in its own font keeps the extent until its text or font
+    // changes, so measuring the rows again only looks up changed items.
+    wxSize itemExtent(wxRow& row, std::uint32_t index, const wxFont& font, Measuring& measuring);
+    // What autoSizeColumn fits a column to: its title, and each row's cell.
+    int headerNeed(std::uint32_t column, const wxFont& baseFont, Measuring& measuring);
+    int cellNeed(wxRow& row, std::uint32_t column, const wxFont& baseFont, Measuring& measuring);
+    // Sets a fitted width, at least 10 pixels, keeping the total.
+    void fitColumn(std::uint32_t column, int width);
     wxSize textExtent(const wxString& text, const wxFont& font, Measuring& measuring);
 
     std::int32_t sortColumn = -1;

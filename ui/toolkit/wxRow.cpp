@@ -125,6 +125,10 @@ void wxRow::setItemExtent(std::uint32_t index, int width, int height) {
     if (wxRowItem* item = itemAt(index)) item->setExtent(width, height);
 }
 
+void wxRow::invalidateItemExtents() {
+    for (wxRowItem& item : items) item.invalidateExtent();
+}
+
 void wxRow::addItem(const wxString& text, bool remeasure) {
     items.push_back(plainItem(text));
     if (remeasure) updateMetrics(nullptr);

@@ -57,6 +57,8 @@ public:
     bool isItemExtentValid(std::uint32_t index) const;
     void getItemExtent(std::uint32_t index, int& width, int& height) const;
     void setItemExtent(std::uint32_t index, int width, int height);
+    // Marks every item's extent unknown.
+    void invalidateItemExtents();
 
     // Editing the item list. An insert index above the item count and a
     // remove index not below it change nothing.

@@ -477,3 +477,57 @@ TEST_F(DataSourceTest, RemovingAColumnLeavesTheRowsItems) {
     EXPECT_EQ(column(source, 0), (std::vector<wxString>{"delta", "Alpha", "charlie", "bravo"}));
     EXPECT_EQ(source.getCellText(0, 2), "10");
 }
+
+TEST_F(DataSourceTest, RefitMeasuresChangesMadeInPlaceAndTellsWhetherTheLayoutMoved) {
+    wxCellViewDefaultDataSource source;
+    source.setOwner(owner);
+    fill(source);
+    source.autoSizeColumns();
+    source.recalcRowHeights();
+    const int width = source.getColumnWidth(1);
+    const int height = source.getRowHeight(0);
+    const int blankCellRow = source.getRowHeight(3);
+    EXPECT_EQ(notificationsOf([&] { EXPECT_FALSE(source.refit()); }), 0);
+
+    // Texts and fonts changed through the row itself are measured again.
+    const wxString longer = "a service name far longer than the others";
+    source.getRow(2).setItemText(longer, 1, false);
+    EXPECT_EQ(notificationsOf([&] { EXPECT_TRUE(source.refit()); }), 1);
+    EXPECT_EQ(source.getColumnWidth(1), textWidthOf(longer, owner->GetFont()) + 10);
+
+    source.getRow(2).setItemText("tcp", 1, false);
+    EXPECT_TRUE(source.refit());
+    EXPECT_EQ(source.getColumnWidth(1), width);
+
+    const wxFont large = guiFont().Scaled(4.0f);
+    source.getRow(0).setItemFont(large, 0);
+    EXPECT_TRUE(source.refit());
+    EXPECT_GT(source.getRowHeight(0), height);
+    EXPECT_EQ(source.getColumnWidth(0), std::max(textWidthOf("delta", large) + 10, source.getColumnWidth(0)));
+    source.getRow(0).setItemFont(guiFont(), 0);
+    EXPECT_TRUE(source.refit());
+    EXPECT_EQ(source.getRowHeight(0), height);
+
+    // A width or height set by hand is measured back, as autoSizeColumns and
+    // recalcRowHeights do.
+    source.setColumnWidth(1, 300);
+    source.setRowHeight(3, 70);
+    EXPECT_TRUE(source.refit());
+    EXPECT_EQ(source.getColumnWidth(1), width);
+    EXPECT_EQ(source.getRowHeight(3), blankCellRow);
+}
+
+TEST_F(DataSourceTest, ExtentsOfCopiedRowsAreNotTrusted) {
+    wxCellViewDefaultDataSource source;
+    source.setOwner(owner);
+    fill(source);
+    wxRow row(texts({"hotel", "smtp"}));
+    // An extent someone else stored, unlike the text's.
+    row.setItemExtent(1, 500, 90);
+    source.addRow(row);
+    source.insertRow(row, 0);
+    source.autoSizeColumns();
+    EXPECT_LT(source.getColumnWidth(1), 500);
+    EXPECT_LT(source.getRowHeight(0), 90);
+    EXPECT_LT(source.getRowHeight(5), 90);
+}

@@ -796,3 +796,56 @@ TEST_F(ViewTest, ResizingResizesTheHeader) {
     EXPECT_EQ(header->GetSize().y, grid->getHeaderHeight() + 1);
     EXPECT_EQ(header->GetPosition(), wxPoint(0, 0));
 }
+
+TEST_F(ViewTest, RefreshRowsRepaintsTheMarkedRowsLikeAFullRepaint) {
+    fill(6);
+    show();
+    const wxImage before = capture();
+    // Changed in place, without telling the grid: the marked rows and those
+    // between them show it, the others not yet.
+    source->getRow(1).setItemBackground(wxColour(0, 0, 200), 0);
+    source->getRow(4).setItemBackground(wxColour(0, 200, 0), 2);
+    source->getRow(5).setItemBackground(wxColour(200, 0, 0), 1);
+    grid->refreshRows({4, 1, 4, 999});
+    grid->Update();
+    qv::test::pumpEvents();
+    const wxImage partial = qv::test::captureWindow(grid);
+    EXPECT_EQ(pixelAt(partial, cellPoint(1, 0).x, cellPoint(1, 0).y), wxColour(0, 0, 200));
+    EXPECT_EQ(pixelAt(partial, cellPoint(4, 2).x, cellPoint(4, 2).y), wxColour(0, 200, 0));
+    EXPECT_EQ(pixelAt(partial, cellPoint(5, 1).x, cellPoint(5, 1).y),
+              pixelAt(before, cellPoint(5, 1).x, cellPoint(5, 1).y));
+
+    // Every pixel of the marked rows, their shared lines included, and of the
+    // rows between is what a full repaint gives.
+    source->getRow(5).setItemBackground(source->getRow(3).getItemBackground(1), 1);
+    const wxImage full = capture();
+    ASSERT_EQ(partial.GetSize(), full.GetSize());
+    for (int r : {1, 2, 3, 4}) {
+        const wxRect rect = grid->getRowRect(r);
+        for (int y = rect.GetTop(); y <= rect.GetBottom(); ++y) {
+            for (int x = 0; x < full.GetWidth(); ++x) {
+                ASSERT_EQ(pixelAt(partial, x, y), pixelAt(full, x, y)) << r << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(ViewTest, RefreshRowsSkipsRowsScrolledOutOfView) {
+    fill(40);
+    show();
+    wxScrollWinEvent bottom(wxEVT_SCROLLWIN_BOTTOM, 0, wxVERTICAL);
+    grid->GetEventHandler()->ProcessEvent(bottom);
+    const wxImage before = capture();
+    source->getRow(39).setItemBackground(wxColour(0, 0, 200), 0);
+    source->getRow(0).setItemBackground(wxColour(0, 200, 0), 0);
+    grid->refreshRows({0, 39});
+    grid->Update();
+    qv::test::pumpEvents();
+    const wxImage after = qv::test::captureWindow(grid);
+    const wxRect last = grid->getRowRect(39);
+    EXPECT_EQ(pixelAt(after, 2, last.GetTop() + last.GetHeight() / 2), wxColour(0, 0, 200));
+    // The rows in view above it are as they were.
+    const wxRect above = grid->getRowRect(30);
+    EXPECT_EQ(pixelAt(after, 2, above.GetTop() + above.GetHeight() / 2),
+              pixelAt(before, 2, above.GetTop() + above.GetHeight() / 2));
+}
