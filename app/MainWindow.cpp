@@ -138,7 +138,8 @@ void fitStatusTimeField(wxStatusBar* bar) {
     wxDateTime lateEvening = wxDateTime::Today();
     lateEvening.SetHour(23).SetMinute(58).SetSecond(58);
     const wxString widest = qv::translateFormatWx("main.status_last_scan", timeText(lateEvening));
-    const int needed = bar->GetTextExtent(widest).x + bar->FromDIP(24);
+    // Room for the field's own padding and the size grip at its end.
+    const int needed = bar->GetTextExtent(widest).x + bar->FromDIP(48);
     const int widths[2] = {-1, std::max(bar->FromDIP(kStatusTimeFieldDip), needed)};
     bar->SetStatusWidths(2, widths);
 }

@@ -360,7 +360,7 @@ TEST_F(MainWindowTest, StatusBarHasTwoFieldsAndStartsIdle) {
     lateEvening.SetHour(23).SetMinute(58).SetSecond(58);
     const wxString lastScan = qv::translateFormatWx("main.status_last_scan", lateEvening.Format("%X"));
     EXPECT_GE(bar->GetStatusWidth(1), bar->GetTextExtent(lastScan).x + frame.FromDIP(12));
-    EXPECT_LE(bar->GetStatusWidth(1), std::max(frame.FromDIP(150), bar->GetTextExtent(lastScan).x + frame.FromDIP(40)));
+    EXPECT_LE(bar->GetStatusWidth(1), std::max(frame.FromDIP(150), bar->GetTextExtent(lastScan).x + frame.FromDIP(64)));
     EXPECT_EQ(bar->GetStatusText(0), tr("main.status_idle"));
     EXPECT_EQ(bar->GetStatusText(1), "");
 }
