@@ -20,7 +20,6 @@
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
-#include <wx/utils.h>
 #include <wx/notifmsg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -28,14 +27,15 @@
 #include <wx/statusbr.h>
 #include <wx/taskbar.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/Logger.h"
 #include "core/TargetStore.h"
-#include "core/log_paths.h"
 #include "core/Translator.h"
 #include "core/configuration_file.h"
+#include "core/log_paths.h"
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
 #include "ui/toolkit/ThemeManager.h"
@@ -104,7 +104,7 @@ constexpr long kQuestionStyle = wxYES_NO | wxICON_QUESTION | wxCENTRE;
 constexpr long kErrorStyle = wxOK | wxICON_ERROR | wxCENTRE;
 constexpr long kInformationStyle = wxOK | wxICON_INFORMATION | wxCENTRE;
 
-constexpr const char* kThemeKeys[] = {"theme.system", "theme.blue",  "theme.green",
+constexpr const char* kThemeKeys[] = {"theme.system",   "theme.blue",  "theme.green",
                                       "theme.lavender", "theme.amber", "theme.slate"};
 
 wxString tr(const char* key) { return Translator::instance().translateWx(key); }
@@ -182,8 +182,8 @@ MainWindow::MainWindow(const wxString& title, std::shared_ptr<ThemeManager> them
     createControls();
     bindEvents();
 
-    scheduler = std::make_unique<ScanScheduler>(config, database, this, seams.sensor, seams.probeWorkers,
-                                                seams.schedulerClock);
+    scheduler =
+        std::make_unique<ScanScheduler>(config, database, this, seams.sensor, seams.probeWorkers, seams.schedulerClock);
     Bind(wxEVT_SCAN_FINISHED, &MainWindow::onScanFinished, this);
     Bind(wxEVT_SCAN_STARTED, &MainWindow::onScanStarted, this);
     Bind(wxEVT_SCAN_RESULTS, &MainWindow::onScanResults, this);
@@ -315,8 +315,8 @@ void MainWindow::createControls() {
     // Borders are plain pixels.
     mainPanel = new wxBeveledPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 1, 2);
 
-    sectionTitle = new wxStaticText(mainPanel, wxID_ANY, tr("main.targets_section"), wxDefaultPosition,
-                                    wxDefaultSize, 0, "staticText");
+    sectionTitle = new wxStaticText(mainPanel, wxID_ANY, tr("main.targets_section"), wxDefaultPosition, wxDefaultSize,
+                                    0, "staticText");
     makeBold(sectionTitle);
 
     grid = new wxCellView(mainPanel, kIdGrid);
@@ -491,8 +491,7 @@ void MainWindow::createBanner(wxBoxSizer* panelSizer) {
     Theme* theme = themes->currentTheme();
 
     bannerPanel = new wxBeveledPanel(mainPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, 1);
-    bannerText = new wxStaticText(bannerPanel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
-                                  "staticText");
+    bannerText = new wxStaticText(bannerPanel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticText");
     bannerText->SetFont(bannerText->GetFont().Bold());
     resumeButton = new wxGradientButton(bannerPanel, kIdResume, tr("main.paused_resume"), theme, wxDefaultPosition,
                                         FromDIP(kResumeButtonDip), 0);
@@ -674,7 +673,8 @@ void MainWindow::closeFromTray() {
         // (a queued call would run again at once, inside that same loop).
         if (exitRetryTimer.GetOwner() == nullptr) {
             exitRetryTimer.SetOwner(this, kIdExitRetryTimer);
-            Bind(wxEVT_TIMER, [this](wxTimerEvent&) { closeFromTray(); }, kIdExitRetryTimer);
+            Bind(
+                wxEVT_TIMER, [this](wxTimerEvent&) { closeFromTray(); }, kIdExitRetryTimer);
         }
         exitRetryTimer.StartOnce(kExitRetryMs);
         return;
@@ -844,9 +844,9 @@ void MainWindow::populateGrid(bool reloadResults) {
         gridSource->addColumn(column);
     }
 
-    const bool grouping = config->getShowGroups() &&
-                          std::any_of(targets.begin(), targets.end(),
-                                      [](const Target& target) { return !target.group.empty(); });
+    const bool grouping =
+        config->getShowGroups() &&
+        std::any_of(targets.begin(), targets.end(), [](const Target& target) { return !target.group.empty(); });
 
     std::map<std::string, std::vector<std::int32_t>> byGroup;
     std::set<std::string> groupNames;
@@ -1106,9 +1106,9 @@ void MainWindow::onGridColumnSorted(wxCommandEvent&) {
                 headerRows.emplace(group, copy);
                 continue;
             }
-            const std::string group =
-                static_cast<std::size_t>(index) < targets.size() ? targets[static_cast<std::size_t>(index)].group
-                                                                 : std::string();
+            const std::string group = static_cast<std::size_t>(index) < targets.size()
+                                          ? targets[static_cast<std::size_t>(index)].group
+                                          : std::string();
             targetRows[group].emplace_back(copy, index);
             groupNames.insert(group);
         }
@@ -1224,24 +1224,20 @@ void MainWindow::applyScanResults(const std::vector<ScanResult>& results) {
 }
 
 wxString MainWindow::resultCellText(const ScanResult& result) const {
-    const wxString suffix =
-        result.details.empty() ? wxString() : " [" + wxString::FromUTF8(result.details) + "]";
+    const wxString suffix = result.details.empty() ? wxString() : " [" + wxString::FromUTF8(result.details) + "]";
     switch (result.status) {
         case ProbeStatus::Available:
             if (result.latencyMs < 0) return tr("probe.available") + suffix;
             return qv::translateFormatWx("probe.available_with_latency", result.latencyMs) + suffix;
-        case ProbeStatus::Timeout:
-            return tr("probe.timeout") + suffix;
-        case ProbeStatus::Refused:
-            return tr("probe.refused") + suffix;
-        default:
-            return tr("probe.error") + suffix;
+        case ProbeStatus::Timeout: return tr("probe.timeout") + suffix;
+        case ProbeStatus::Refused: return tr("probe.refused") + suffix;
+        default: return tr("probe.error") + suffix;
     }
 }
 
-wxColour MainWindow::evaluateAlarm(const std::string& hostname, const std::string& svcName,
-                                   const ScanResult& result, std::int64_t now, std::int32_t period,
-                                   std::int32_t alarmMode, bool update, std::vector<CellKey>& newAlarmCells) {
+wxColour MainWindow::evaluateAlarm(const std::string& hostname, const std::string& svcName, const ScanResult& result,
+                                   std::int64_t now, std::int32_t period, std::int32_t alarmMode, bool update,
+                                   std::vector<CellKey>& newAlarmCells) {
     const CellKey key(hostname, svcName);
     if (result.status != ProbeStatus::Timeout) {
         if (update) {
@@ -1260,17 +1256,10 @@ wxColour MainWindow::evaluateAlarm(const std::string& hostname, const std::strin
     const auto first = firstTimeoutAt.emplace(key, now).first;
     bool alarm = false;
     switch (alarmMode) {
-        case 0:
-            alarm = true;
-            break;
-        case 1:
-            alarm = alarmedCells.insert(key).second;
-            break;
-        case 2:
-            alarm = (now - first->second) / std::max<std::int64_t>(1, period) > 2;
-            break;
-        default:
-            break;
+        case 0: alarm = true; break;
+        case 1: alarm = alarmedCells.insert(key).second; break;
+        case 2: alarm = (now - first->second) / std::max<std::int64_t>(1, period) > 2; break;
+        default: break;
     }
     if (!alarm) return kColourWarning;
     newAlarmCells.push_back(key);
@@ -1392,8 +1381,8 @@ void MainWindow::onDeleteHost(wxCommandEvent&) {
     if (index < 0) return;
     TargetStore& store = TargetStore::instance();
     const std::string hostname = store.targetAt(static_cast<std::size_t>(index)).hostname;
-    if (showMessage(qv::translateFormatWx("main.confirm_delete_target", hostname), tr("dialog.confirm"),
-                    kQuestionStyle, nullptr) != wxYES) {
+    if (showMessage(qv::translateFormatWx("main.confirm_delete_target", hostname), tr("dialog.confirm"), kQuestionStyle,
+                    nullptr) != wxYES) {
         return;
     }
     // The target's scan history stays in the database.
@@ -1435,8 +1424,8 @@ void MainWindow::onViewStatistics(wxCommandEvent&) {
     if (index < 0) return;
     // Left to itself: it copies the target, belongs to the window tree and
     // destroys itself when closed.
-    auto* statistics = new HostStatisticsWindow(
-        this, TargetStore::instance().targetAt(static_cast<std::size_t>(index)), database, themes, desktop);
+    auto* statistics = new HostStatisticsWindow(this, TargetStore::instance().targetAt(static_cast<std::size_t>(index)),
+                                                database, themes, desktop);
     statistics->Show();
     statistics->Raise();
 }

@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -190,14 +190,14 @@ private:
     wxBeveledPanel* bannerPanel = nullptr;
     wxStaticText* bannerText = nullptr;
     wxGradientButton* resumeButton = nullptr;
-    wxTimer pausedTimer;  // ticks every second while paused
+    wxTimer pausedTimer;     // ticks every second while paused
     wxTimer exitRetryTimer;  // a close from the tray waiting for a modal loop to return
     qv::ModalDialogCounter modalDialogs;
     std::unique_ptr<ScanScheduler> scheduler;
     wxDateTime lastScanCompleted;  // invalid until the first pass ends
     bool scanning = false;
-    std::int32_t iconState = 0;          // 0 not yet computed, 1 no results, 2 all up, 3 some down, 4 paused
-    std::int64_t lastUptimeReload = 0;   // Unix seconds; 0 = never
+    std::int32_t iconState = 0;                  // 0 not yet computed, 1 no results, 2 all up, 3 some down, 4 paused
+    std::int64_t lastUptimeReload = 0;           // Unix seconds; 0 = never
     std::map<std::string, double> uptimeByHost;  // percent; -1 = no data
     std::map<CellKey, std::int64_t> firstTimeoutAt;  // Unix seconds
     std::set<CellKey> alarmedCells;

@@ -110,6 +110,7 @@ void blendBadgePixel(wxImage& image, int x, int y, const wxColour& colour, doubl
     };
     image.SetRGB(x, y, mix(red, colour.Red()), mix(green, colour.Green()), mix(blue, colour.Blue()));
     if (image.HasAlpha()) {
-        image.SetAlpha(x, y, static_cast<unsigned char>(static_cast<int>(std::max<double>(alpha, coverage * 255) + 0.5)));
+        image.SetAlpha(x, y,
+                       static_cast<unsigned char>(static_cast<int>(std::max<double>(alpha, coverage * 255) + 0.5)));
     }
 }

@@ -133,9 +133,10 @@ ScanResult benchResult(int thread, int sequence, std::int64_t firstTick) {
 }
 
 void printSaves(const char* what, const SaveFigures& f) {
-    std::printf("  %-44s %7.0f results/s  lock held p50 %.3f ms  p99 %.3f ms"
-                "  (call p50 %.2f ms p99 %.2f ms, %zu saves)\n",
-                what, f.resultsPerSecond, f.gapP50Ms, f.gapP99Ms, f.callP50Ms, f.callP99Ms, f.saves);
+    std::printf(
+        "  %-44s %7.0f results/s  lock held p50 %.3f ms  p99 %.3f ms"
+        "  (call p50 %.2f ms p99 %.2f ms, %zu saves)\n",
+        what, f.resultsPerSecond, f.gapP50Ms, f.gapP99Ms, f.callP50Ms, f.callP99Ms, f.saves);
 }
 
 void benchSaves(const char* label, const fs::path& path, std::int64_t firstTick) {
@@ -311,24 +312,26 @@ void benchReads(const fs::path& path, std::int64_t ticks) {
                 database.loadRecentScanResults(hostName(7), serviceName(s), 60);
             }
         });
-        std::printf("  %-14s  median %6.2f ms  p99 %6.2f ms  max %6.2f ms per call;"
-                    "  10 cards with 60 recent each %6.1f ms",
-                    label, median(perCall), percentile(perCall, 0.99), *std::max_element(perCall.begin(), perCall.end()),
-                    card10);
+        std::printf(
+            "  %-14s  median %6.2f ms  p99 %6.2f ms  max %6.2f ms per call;"
+            "  10 cards with 60 recent each %6.1f ms",
+            label, median(perCall), percentile(perCall, 0.99), *std::max_element(perCall.begin(), perCall.end()),
+            card10);
         if (since > 0) {
             const double peer = bestOf5([&] {
-                sqlite3_stmt* statement = nullptr;
-                sqlite3_prepare_v2(raw, statsPeer, -1, &statement, nullptr);
-                for (int i = 0; i < 10; ++i) {
-                    const std::string host = hostName(i * 2), service = serviceName(i);
-                    sqlite3_bind_text(statement, 1, host.c_str(), -1, SQLITE_TRANSIENT);
-                    sqlite3_bind_text(statement, 2, service.c_str(), -1, SQLITE_TRANSIENT);
-                    sqlite3_bind_int64(statement, 3, since);
-                    sqlite3_step(statement);
-                    sqlite3_reset(statement);
-                }
-                sqlite3_finalize(statement);
-            }) / 10;
+                                    sqlite3_stmt* statement = nullptr;
+                                    sqlite3_prepare_v2(raw, statsPeer, -1, &statement, nullptr);
+                                    for (int i = 0; i < 10; ++i) {
+                                        const std::string host = hostName(i * 2), service = serviceName(i);
+                                        sqlite3_bind_text(statement, 1, host.c_str(), -1, SQLITE_TRANSIENT);
+                                        sqlite3_bind_text(statement, 2, service.c_str(), -1, SQLITE_TRANSIENT);
+                                        sqlite3_bind_int64(statement, 3, since);
+                                        sqlite3_step(statement);
+                                        sqlite3_reset(statement);
+                                    }
+                                    sqlite3_finalize(statement);
+                                }) /
+                                10;
             std::printf(";  peer without the covering index %6.2f ms per call", peer);
         }
         std::printf("\n");
@@ -365,8 +368,8 @@ void benchLoadTargets() {
     load();
     const double unindexed = bestOf5(load);
     std::printf("loadTargets, %d targets of %d services each (start-up):\n", kTargets, kServicesEach);
-    std::printf("  %7.1f ms;  peer, the same file without the index on target_services(hostname) %7.1f ms\n",
-                indexed, unindexed);
+    std::printf("  %7.1f ms;  peer, the same file without the index on target_services(hostname) %7.1f ms\n", indexed,
+                unindexed);
     removeDatabase(path);
 }
 

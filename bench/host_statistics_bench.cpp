@@ -144,9 +144,7 @@ void countPaint(wxPaintEvent& event) {
     event.Skip();
 }
 
-wxLatencyChart* firstChart(HostStatisticsWindow* window) {
-    return window->serviceCards().front().chart;
-}
+wxLatencyChart* firstChart(HostStatisticsWindow* window) { return window->serviceCards().front().chart; }
 
 struct Bench {
     std::shared_ptr<DatabaseManager> database;

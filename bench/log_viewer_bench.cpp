@@ -38,8 +38,8 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/eventfilter.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/textctrl.h>
@@ -65,7 +65,8 @@ public:
 double threadCpuMs() {
     rusage usage{};
     ::getrusage(RUSAGE_THREAD, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 double msSince(Clock::time_point start) {
@@ -83,13 +84,13 @@ void writeLog(const fs::path& path, std::uint64_t bytes) {
     std::uint64_t written = 0;
     char line[256];
     for (std::uint64_t i = 0; written < bytes; ++i) {
-        const int n = std::snprintf(line, sizeof line,
-                                    "[2026-01-01 %02d:%02d:%02d.%03d] [INFO] Probe 192.0.2.%d:%d %s finished: "
-                                    "available (%d ms)\n",
-                                    static_cast<int>(i / 3600000 % 24), static_cast<int>(i / 60000 % 60),
-                                    static_cast<int>(i / 1000 % 60), static_cast<int>(i % 1000),
-                                    static_cast<int>(i % 250), 8000 + static_cast<int>(i % 10), "HTTPS",
-                                    static_cast<int>(i % 400));
+        const int n =
+            std::snprintf(line, sizeof line,
+                          "[2026-01-01 %02d:%02d:%02d.%03d] [INFO] Probe 192.0.2.%d:%d %s finished: "
+                          "available (%d ms)\n",
+                          static_cast<int>(i / 3600000 % 24), static_cast<int>(i / 60000 % 60),
+                          static_cast<int>(i / 1000 % 60), static_cast<int>(i % 1000), static_cast<int>(i % 250),
+                          8000 + static_cast<int>(i % 10), "HTTPS", static_cast<int>(i % 400));
         block.append(line, static_cast<std::size_t>(n));
         written += static_cast<std::uint64_t>(n);
         if (block.size() > (1 << 20)) {
@@ -127,9 +128,9 @@ int scanOnly(const std::string& path) {
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got <= 0) break;
-        for (const char* p = buffer.data(); (p = static_cast<const char*>(std::memchr(
-                                                 p, '\n', static_cast<std::size_t>(buffer.data() + got - p)))) !=
-                                            nullptr;
+        for (const char* p = buffer.data();
+             (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(buffer.data() + got - p)))) !=
+             nullptr;
              ++p)
             ++lines;
     }
@@ -308,14 +309,17 @@ void firstRead(const LogFile& log, const std::shared_ptr<ThemeManager>& themes, 
         window->Show();
         wxTextCtrl* text = textOf(window);
         LoopFigures loop;
-        runLoop(watch, loop, [&] { return !text->IsEmpty(); }, [] {}, std::chrono::seconds(120));
+        runLoop(
+            watch, loop, [&] { return !text->IsEmpty(); }, [] {}, std::chrono::seconds(120));
         const double firstTextMs = msSince(start);
-        runLoop(watch, loop, [] { return false; }, [] {}, std::chrono::milliseconds(300));
+        runLoop(
+            watch, loop, [] { return false; }, [] {}, std::chrono::milliseconds(300));
         const double peak = statusMb("VmHWM:");
-        std::printf("  %7.1f ms to the first shown text (%ld lines); peak memory +%.1f MB over %.1f MB; "
-                    "longest GUI loop step %.2f ms%s\n",
-                    firstTextMs, static_cast<long>(text->GetNumberOfLines() - 1), peak - rssBefore, rssBefore,
-                    loop.longestStepMs, peakReset ? "" : " (peak could not be reset)");
+        std::printf(
+            "  %7.1f ms to the first shown text (%ld lines); peak memory +%.1f MB over %.1f MB; "
+            "longest GUI loop step %.2f ms%s\n",
+            firstTextMs, static_cast<long>(text->GetNumberOfLines() - 1), peak - rssBefore, rssBefore,
+            loop.longestStepMs, peakReset ? "" : " (peak could not be reset)");
         closeWindow(window);
     }
 }
@@ -325,14 +329,15 @@ void following(const fs::path& dir, const std::shared_ptr<ThemeManager>& themes,
     constexpr int kSeconds = 30;
     const fs::path path = dir / "follow.log";
     writeLog(path, 100000);
-    std::printf("\nFollowing a log growing by %d lines/s for %d s (program's file logger writing)\n",
-                kLinesPerSecond, kSeconds);
+    std::printf("\nFollowing a log growing by %d lines/s for %d s (program's file logger writing)\n", kLinesPerSecond,
+                kSeconds);
 
     auto* window = new LogWindow(nullptr, path.string(), themes);
     window->Show();
     wxTextCtrl* text = textOf(window);
     LoopFigures settle;
-    runLoop(watch, settle, [&] { return !text->IsEmpty(); }, [] {}, std::chrono::seconds(10));
+    runLoop(
+        watch, settle, [&] { return !text->IsEmpty(); }, [] {}, std::chrono::seconds(10));
 
     // The GUI thread's own share of a real event loop (no stepping, no
     // polling) over the given time, in per cent.
@@ -375,16 +380,21 @@ void following(const fs::path& dir, const std::shared_ptr<ThemeManager>& themes,
         }
     };
     LoopFigures loop;
-    runLoop(watch, loop, [] { return false; }, collect, std::chrono::seconds(kSeconds));
+    runLoop(
+        watch, loop, [] { return false; }, collect, std::chrono::seconds(kSeconds));
     const double followBusy = busyInRealLoop(std::chrono::seconds(10));
     writing = false;
     writer.join();
     // What the real loop showed meanwhile is not timed; count it as seen.
     lastPosition = text->GetLastPosition();
     LoopFigures rest;
-    runLoop(watch, rest, [&] { return text->GetRange(lastPosition, text->GetLastPosition()).Contains(
-                                   wxString::Format(" seq=%ld ", written.load() - 1)); },
-            [] {}, std::chrono::seconds(10));
+    runLoop(
+        watch, rest,
+        [&] {
+            return text->GetRange(lastPosition, text->GetLastPosition())
+                .Contains(wxString::Format(" seq=%ld ", written.load() - 1));
+        },
+        [] {}, std::chrono::seconds(10));
 
     std::printf("  lines shown and timed: %ld in %d s\n", shownLines, kSeconds);
     std::printf("  GUI thread per flush:   mean %.3f ms, p50 %.3f ms, p99 %.3f ms, max %.3f ms (%zu flushes)\n",
@@ -393,8 +403,8 @@ void following(const fs::path& dir, const std::shared_ptr<ThemeManager>& themes,
     std::printf("  longest GUI loop step of any kind: %.3f ms\n", loop.longestStepMs);
     std::printf("  lag write -> view:      mean %.1f ms, p50 %.1f ms, p95 %.1f ms, max %.1f ms\n", lagMs.mean(),
                 lagMs.at(0.5), lagMs.at(0.95), lagMs.at(1.0));
-    std::printf("  GUI thread CPU in the program's own event loop: %.1f %% while following, %.1f %% idle\n",
-                followBusy, idleBusy);
+    std::printf("  GUI thread CPU in the program's own event loop: %.1f %% while following, %.1f %% idle\n", followBusy,
+                idleBusy);
 
     // A burst: 100 000 lines at once into the same window.
     std::string burst;
@@ -409,8 +419,8 @@ void following(const fs::path& dir, const std::shared_ptr<ThemeManager>& themes,
     const auto burstStart = Clock::now();
     const double burstCpuBefore = threadCpuMs();
     LoopFigures burstLoop;
-    runLoop(watch, burstLoop, [&] { return text->GetLastPosition() >= expectedEnd; }, [] {},
-            std::chrono::seconds(120));
+    runLoop(
+        watch, burstLoop, [&] { return text->GetLastPosition() >= expectedEnd; }, [] {}, std::chrono::seconds(120));
     const double catchUpMs = msSince(burstStart);
     const double burstCpuMs = threadCpuMs() - burstCpuBefore;
     std::printf("\nA burst of 100 000 lines (%.1f MB) written at once\n", burst.size() / 1e6);
@@ -429,7 +439,8 @@ void following(const fs::path& dir, const std::shared_ptr<ThemeManager>& themes,
         area->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
         frame.Show();
         LoopFigures idle;
-        runLoop(watch, idle, [] { return false; }, [] {}, std::chrono::milliseconds(300));
+        runLoop(
+            watch, idle, [] { return false; }, [] {}, std::chrono::milliseconds(300));
         const wxString text2 = wxString::FromUTF8(burst);
         const auto start = Clock::now();
         area->Freeze();
@@ -437,9 +448,10 @@ void following(const fs::path& dir, const std::shared_ptr<ThemeManager>& themes,
         area->Thaw();
         const double appendMs = msSince(start);
         LoopFigures after;
-        runLoop(watch, after, [] { return false; }, [] {}, std::chrono::milliseconds(500));
-        std::printf("  peer, one append of the whole burst: %.1f ms, then longest loop step %.1f ms\n",
-                    appendMs, after.longestStepMs);
+        runLoop(
+            watch, after, [] { return false; }, [] {}, std::chrono::milliseconds(500));
+        std::printf("  peer, one append of the whole burst: %.1f ms, then longest loop step %.1f ms\n", appendMs,
+                    after.longestStepMs);
     }
     fs::remove(path);
 }
@@ -472,7 +484,8 @@ void run(const fs::path& dir, const std::vector<LogFile>& logs) {
         auto* warmUp = new LogWindow(nullptr, logs.front().path.string(), themes);
         warmUp->Show();
         LoopFigures ignored;
-        runLoop(*watch, ignored, [&] { return !textOf(warmUp)->IsEmpty(); }, [] {}, std::chrono::seconds(10));
+        runLoop(
+            *watch, ignored, [&] { return !textOf(warmUp)->IsEmpty(); }, [] {}, std::chrono::seconds(10));
         delete warmUp;
         for (const LogFile& log : logs) firstRead(log, themes, *watch);
     }

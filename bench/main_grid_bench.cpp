@@ -232,8 +232,7 @@ int main(int argc, char** argv) {
             MainWindowSeams seams;
             seams.sensor = sensor;
             seams.probeWorkers = 2;
-            auto* window = new MainWindow("bench", themes, config, std::make_shared<DatabaseManager>(), desktop,
-                                          seams);
+            auto* window = new MainWindow("bench", themes, config, std::make_shared<DatabaseManager>(), desktop, seams);
             window->SetSize(1280, 1024);
             window->Show();
             pump();
@@ -306,9 +305,10 @@ int main(int argc, char** argv) {
         database.reset();
         qv::bench::removeDatabase(copy);
 
-        std::printf("goals: rebuild at 1000 under 50 ms and within 3x wxGrid: %s; batch of 1000 under 16 ms: %s; "
-                    "uptime reload under 100 ms: %s\n",
-                    rebuildGoal ? "met" : "MISSED", batchGoal ? "met" : "MISSED", uptimeGoal ? "met" : "MISSED");
+        std::printf(
+            "goals: rebuild at 1000 under 50 ms and within 3x wxGrid: %s; batch of 1000 under 16 ms: %s; "
+            "uptime reload under 100 ms: %s\n",
+            rebuildGoal ? "met" : "MISSED", batchGoal ? "met" : "MISSED", uptimeGoal ? "met" : "MISSED");
         TargetStore& store = TargetStore::instance();
         while (!store.targets().empty()) store.removeTarget(0);
     }

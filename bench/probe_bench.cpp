@@ -93,8 +93,7 @@ void httpLatency(SensorPosix& sensor) {
         }
         if (curl) {
             // --noproxy: never let a proxy setting send this anywhere but loopback.
-            const std::string total =
-                capture("curl --noproxy '*' -s -o /dev/null -w '%{time_total}' " + url);
+            const std::string total = capture("curl --noproxy '*' -s -o /dev/null -w '%{time_total}' " + url);
             peer.push_back(std::atof(total.c_str()) * 1000.0);
         }
     }
@@ -164,8 +163,7 @@ public:
             const int on = 1;
             socklen_t length = sizeof local;
             if (::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
-                ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-                ::listen(fd, SOMAXCONN) != 0 ||
+                ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
                 ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
                 closeAll();
                 throw std::runtime_error("cannot listen on loopback");
@@ -254,10 +252,11 @@ void tcpRate(SensorPosix& sensor, int threadCount, int probesPerThread) {
     const double seconds = millisecondsSince(start) / 1000.0;
     const ListenCounters after = readListenCounters();
     const int total = threadCount * probesPerThread;
-    std::printf("  %2d thread%s: %8.0f probes/s (%d probes in %.3f s, %d not Available; "
-                "machine-wide %lld listen overflows, %lld SYNs sent again)\n",
-                threadCount, threadCount == 1 ? " " : "s", total / seconds, total, seconds, failures.load(),
-                after.overflows - before.overflows, after.synRetransmits - before.synRetransmits);
+    std::printf(
+        "  %2d thread%s: %8.0f probes/s (%d probes in %.3f s, %d not Available; "
+        "machine-wide %lld listen overflows, %lld SYNs sent again)\n",
+        threadCount, threadCount == 1 ? " " : "s", total / seconds, total, seconds, failures.load(),
+        after.overflows - before.overflows, after.synRetransmits - before.synRetransmits);
 }
 
 std::vector<std::string> loopbackAddresses(int count) {

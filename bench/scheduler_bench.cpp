@@ -59,9 +59,7 @@ constexpr int kPasses = 10;  // of every service of the 250 addresses, for each 
 constexpr int kRounds = 3;   // of each throughput figure
 constexpr std::int32_t kTimeoutMs = 5000;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // CPU time of the whole process, user and system, in ms.
 double processCpuMs() {
@@ -162,8 +160,8 @@ Figure schedulerRun(std::shared_ptr<DatabaseManager> database) {
         results += taken.size();
         return std::vector<ScanResult>{};
     };
-    scheduler = std::make_unique<ScanScheduler>(std::make_shared<AppConfig>(), std::move(database), &sink, nullptr,
-                                                kWorkers);
+    scheduler =
+        std::make_unique<ScanScheduler>(std::make_shared<AppConfig>(), std::move(database), &sink, nullptr, kWorkers);
     double startMs = 0;
     double finishMs = 0;
     const auto start = Clock::now();
@@ -217,9 +215,10 @@ void throughput(const std::filesystem::path& folder) {
     }
     clearStore();
 
-    std::printf("Results per second, %u workers, %d loopback addresses with a TCP listener each, %d services each, "
-                "%zu probes per run, median of %d rounds [lowest - highest]:\n",
-                kWorkers, kAddresses, kServicesPerAddress, total, kRounds);
+    std::printf(
+        "Results per second, %u workers, %d loopback addresses with a TCP listener each, %d services each, "
+        "%zu probes per run, median of %d rounds [lowest - highest]:\n",
+        kWorkers, kAddresses, kServicesPerAddress, total, kRounds);
     const auto line = [](const char* what, std::vector<Figure> figures) {
         std::sort(figures.begin(), figures.end(),
                   [](const Figure& a, const Figure& b) { return a.perSecond() < b.perSecond(); });
@@ -261,8 +260,8 @@ void idleCost(int idleSeconds) {
     clearStore();
     for (int i = 0; i < kTargets; ++i) {
         Target target;
-        target.hostname = "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
-                          std::to_string(i % 256);
+        target.hostname =
+            "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
         target.description = "idle target " + std::to_string(i);
         target.group = "group " + std::to_string(i % 20);
         target.scanPeriod = 3600;  // seconds: never due again within the window
@@ -293,9 +292,10 @@ void idleCost(int idleSeconds) {
     const double perMinute = cpuMs * 60.0 / wallSeconds;
     std::printf("Idle cost, %d targets with 3 services each, none due, %u workers, %.0f s window:\n", kTargets,
                 kWorkers, wallSeconds);
-    std::printf("  %.1f ms CPU per minute = %.3f%% of one core (goal: under 1%%, 600 ms per minute); "
-                "%.2f ms per one-second tick; %zu pass(es) begun in the window\n",
-                perMinute, perMinute / 600.0, cpuMs / wallSeconds, passes - 1);
+    std::printf(
+        "  %.1f ms CPU per minute = %.3f%% of one core (goal: under 1%%, 600 ms per minute); "
+        "%.2f ms per one-second tick; %zu pass(es) begun in the window\n",
+        perMinute, perMinute / 600.0, cpuMs / wallSeconds, passes - 1);
 }
 
 // ---------------------------------------------------------------- stop
@@ -402,11 +402,12 @@ void stopWithProbesInFlight(const std::filesystem::path& folder, Protocol protoc
     const std::size_t saved = database->loadLatestScanResults().size();
     clearStore();
 
-    std::printf("  %-4s: stop() blocked %.0f ms; the probes had run %.0f ms (all 16 in flight after %.0f ms); "
-                "their timeout is %d ms, so about %.0f ms were left; %zu of 16 results saved\n",
-                protocolToString(protocol).c_str(), blockedMs, runningMs,
-                std::chrono::duration<double, std::milli>(allInFlight - startedAt).count(), kTimeoutMs,
-                kTimeoutMs - runningMs, saved);
+    std::printf(
+        "  %-4s: stop() blocked %.0f ms; the probes had run %.0f ms (all 16 in flight after %.0f ms); "
+        "their timeout is %d ms, so about %.0f ms were left; %zu of 16 results saved\n",
+        protocolToString(protocol).c_str(), blockedMs, runningMs,
+        std::chrono::duration<double, std::milli>(allInFlight - startedAt).count(), kTimeoutMs, kTimeoutMs - runningMs,
+        saved);
 }
 
 }  // namespace

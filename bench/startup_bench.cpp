@@ -206,9 +206,9 @@ int connectsInFlight(pid_t pid) {
 }
 
 struct Run {
-    double startMs = -1;     // exec to first paint
-    double mapToPaintMs = 0; // map to first paint
-    double closeMs = -1;     // close request to the end of the process
+    double startMs = -1;      // exec to first paint
+    double mapToPaintMs = 0;  // map to first paint
+    double closeMs = -1;      // close request to the end of the process
     bool ok = false;
 };
 
@@ -288,8 +288,8 @@ bool prepareLargeHome(const ProgramHome& home) {
         target.ipAddress = "127.0.2." + std::to_string(t % 250 + 1);
         target.group = "group-" + std::to_string(t % 10);
         for (int s = 0; s < kServicesPerTarget; ++s) {
-            target.services.push_back(Service(qv::bench::serviceName(s), Protocol::TCP,
-                                              static_cast<std::uint16_t>(8000 + s), false));
+            target.services.push_back(
+                Service(qv::bench::serviceName(s), Protocol::TCP, static_cast<std::uint16_t>(8000 + s), false));
         }
         if (!database.saveTarget(target)) return false;
     }
@@ -348,9 +348,10 @@ void startUp(Bench& bench, const fs::path& program, const fs::path& work) {
 }
 
 void shutdown(Bench& bench, qv::test::ProgramNamespace& space, const fs::path& program, const fs::path& work) {
-    std::printf("Shutdown with %d probes in flight to silent loopback hosts (probe timeout %d ms), close request "
-                "to the end of the process:\n",
-                kSilentHosts, kProbeTimeoutMs);
+    std::printf(
+        "Shutdown with %d probes in flight to silent loopback hosts (probe timeout %d ms), close request "
+        "to the end of the process:\n",
+        kSilentHosts, kProbeTimeoutMs);
     std::string error;
     if (!space.space().addInputRule("ip daddr 127.0.1.0/24 drop", &error)) {
         std::printf("  no firewall rule in the namespace: %s\n", error.c_str());
@@ -376,11 +377,12 @@ void shutdown(Bench& bench, qv::test::ProgramNamespace& space, const fs::path& p
             probesRanMs = msBetween(process.startedAt, Clock::now());
         });
         const Run b = bench.once(selfPath(), {"--bare-frame"}, kBareTitle, bare);
-        std::printf("  run %d: quorvantile %7.1f ms (%d probes in flight, started at most %.0f ms before the close, "
-                    "so at least %.0f ms of their timeout left); bare wx frame %.1f ms\n",
-                    i + 1, o.closeMs, inFlight, probesRanMs, kProbeTimeoutMs - probesRanMs, b.closeMs);
-        std::printf("         %s\n", o.closeMs <= kProbeTimeoutMs ? "within the probe timeout"
-                                                                    : "LONGER than the probe timeout");
+        std::printf(
+            "  run %d: quorvantile %7.1f ms (%d probes in flight, started at most %.0f ms before the close, "
+            "so at least %.0f ms of their timeout left); bare wx frame %.1f ms\n",
+            i + 1, o.closeMs, inFlight, probesRanMs, kProbeTimeoutMs - probesRanMs, b.closeMs);
+        std::printf("         %s\n",
+                    o.closeMs <= kProbeTimeoutMs ? "within the probe timeout" : "LONGER than the probe timeout");
     }
 }
 

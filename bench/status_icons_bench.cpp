@@ -91,9 +91,8 @@ int main(int argc, char** argv) {
         print("makeStatusIconBitmap, 5 sizes with badge", measure([] {
                   for (const int size : {16, 24, 32, 48, 64}) (void)makeStatusIconBitmap(size, 4);
               }));
-        print("drawStatusBadge on a 64 px picture", measure([base = getAppBitmap(64)] {
-                  (void)drawStatusBadge(base, badgeGrey);
-              }));
+        print("drawStatusBadge on a 64 px picture",
+              measure([base = getAppBitmap(64)] { (void)drawStatusBadge(base, badgeGrey); }));
         print("peer: SetIcons(getAppIcons()), no badge", measure([&] { frame->SetIcons(getAppIcons()); }));
 
         frame->Destroy();

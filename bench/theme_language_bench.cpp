@@ -262,8 +262,7 @@ int main(int argc, char** argv) {
         // Judged on the median: other work on a loaded machine can stretch a
         // single round; the maximum is printed above for a look.
         std::printf("goals (median): language switch under %.0f ms: %s; theme switch under %.0f ms: %s\n", kGoalMs,
-                    language.median < kGoalMs ? "met" : "MISSED", kGoalMs,
-                    theme.median < kGoalMs ? "met" : "MISSED");
+                    language.median < kGoalMs ? "met" : "MISSED", kGoalMs, theme.median < kGoalMs ? "met" : "MISSED");
     }
     wxEntryCleanup();
     qv::test::tearDownPrivateEnvironment();

@@ -8,8 +8,8 @@
 
 #include <wx/convauto.h>
 #include <wx/debug.h>
-#include <wx/filename.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 

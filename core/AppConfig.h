@@ -25,11 +25,11 @@ public:
     bool load();
     bool save();
 
-    bool setTheme(int theme);  // not range-checked
+    bool setTheme(int theme);                       // not range-checked
     bool setLanguage(const std::string& language);  // UTF-8 language code
     bool setHideToTray(bool hide);
     bool setScanPeriod(int seconds);  // clamped to 30..600
-    bool setAlarmMode(int mode);  // not range-checked; the next load clamps it
+    bool setAlarmMode(int mode);      // not range-checked; the next load clamps it
     bool setLargeText(bool large);
     bool setUptimeMode(int mode);  // not range-checked; the next load clamps it
     bool setThemeColorsOnly(bool only);

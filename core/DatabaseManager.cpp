@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -411,14 +411,10 @@ bool DatabaseManager::seedDefaultServices() {
     if (!connection) return false;
 
     const std::vector<Service> defaults{
-        Service("ICMP Ping", Protocol::ICMP, 0, true),
-        Service("FTP", Protocol::TCP, 21, true),
-        Service("SSH", Protocol::TCP, 22, true),
-        Service("SMTP", Protocol::TCP, 25, true),
-        Service("HTTP", Protocol::TCP, 80, true),
-        Service("POP3", Protocol::TCP, 110, true),
-        Service("HTTPS", Protocol::TCP, 443, true),
-        makeHttpProbeService("HTTP Probe", 80, 200),
+        Service("ICMP Ping", Protocol::ICMP, 0, true),  Service("FTP", Protocol::TCP, 21, true),
+        Service("SSH", Protocol::TCP, 22, true),        Service("SMTP", Protocol::TCP, 25, true),
+        Service("HTTP", Protocol::TCP, 80, true),       Service("POP3", Protocol::TCP, 110, true),
+        Service("HTTPS", Protocol::TCP, 443, true),     makeHttpProbeService("HTTP Probe", 80, 200),
         makeHttpsProbeService("HTTPS Probe", 443, 200),
     };
     // An insert leaves a stored pair as it is. One that fails leaves its entry
@@ -538,8 +534,7 @@ bool DatabaseManager::updateTarget(const std::string& oldHostname, const Target&
     SqliteTransaction transaction(connection, "SAVEPOINT update_target;", "RELEASE update_target;",
                                   "ROLLBACK TO update_target; RELEASE update_target;");
     if (!transaction.isActive()) {
-        globalLogger.log(LogLevel::Error, "Update target could not begin transaction: %s",
-                         sqlite3_errmsg(connection));
+        globalLogger.log(LogLevel::Error, "Update target could not begin transaction: %s", sqlite3_errmsg(connection));
         return false;
     }
     if (oldHostname != target.hostname && !removeTarget(oldHostname)) return false;
@@ -647,8 +642,7 @@ bool DatabaseManager::clearServices() {
     return execute("DELETE FROM services");
 }
 
-bool DatabaseManager::replaceConfiguration(const std::vector<Service>& services,
-                                           const std::vector<Target>& targets) {
+bool DatabaseManager::replaceConfiguration(const std::vector<Service>& services, const std::vector<Target>& targets) {
     std::lock_guard lock(mutex);
     if (!connection) return false;
 
@@ -753,8 +747,8 @@ std::vector<ScanResult> DatabaseManager::loadLatestScanResults() {
     return results;
 }
 
-std::vector<ScanResult> DatabaseManager::loadRecentScanResults(const std::string& hostname,
-                                                               const std::string& svcName, std::int32_t limit) {
+std::vector<ScanResult> DatabaseManager::loadRecentScanResults(const std::string& hostname, const std::string& svcName,
+                                                               std::int32_t limit) {
     std::lock_guard lock(mutex);
     if (!connection) return {};
     SqliteStatement statement(connection, kLoadRecentSql);

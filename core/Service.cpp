@@ -10,9 +10,7 @@ Service::Service(std::string name, Protocol protocol, std::uint16_t port, bool i
       port(protocol == Protocol::ICMP ? std::uint16_t{0} : port),
       isDefault(isDefault) {}
 
-bool Service::operator==(const Service& other) const {
-    return protocol == other.protocol && port == other.port;
-}
+bool Service::operator==(const Service& other) const { return protocol == other.protocol && port == other.port; }
 
 std::string Service::protocolName() const { return protocolToString(protocol); }
 

@@ -50,9 +50,7 @@ std::int32_t SqliteStatement::columnInt(int column) const { return sqlite3_colum
 
 std::int64_t SqliteStatement::columnInt64(int column) const { return sqlite3_column_int64(statement, column); }
 
-bool SqliteStatement::columnIsNull(int column) const {
-    return sqlite3_column_type(statement, column) == SQLITE_NULL;
-}
+bool SqliteStatement::columnIsNull(int column) const { return sqlite3_column_type(statement, column) == SQLITE_NULL; }
 
 int SqliteStatement::columnCount() const { return sqlite3_column_count(statement); }
 

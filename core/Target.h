@@ -21,8 +21,8 @@ public:
     std::string group;  // empty = ungrouped
     std::vector<Service> services;
     bool enabled = true;
-    std::int32_t scanPeriod = 0;  // seconds; 0 or less = the global period
-    std::int32_t alarmModeOverride = -1;  // -1 = the global alarm mode, else 0..2
+    std::int32_t scanPeriod = 0;                                  // seconds; 0 or less = the global period
+    std::int32_t alarmModeOverride = -1;                          // -1 = the global alarm mode, else 0..2
     std::map<std::string, HttpProbeOverride> httpProbeOverrides;  // by service name
 
     Target() = default;

@@ -154,9 +154,7 @@ std::string Translator::currentLanguage() const { return currentCode; }
 
 const std::vector<LanguageInfo>& Translator::languages() const { return languageList; }
 
-void Translator::setLanguageChangedListener(std::function<void()> listener) {
-    languageChanged = std::move(listener);
-}
+void Translator::setLanguageChangedListener(std::function<void()> listener) { languageChanged = std::move(listener); }
 
 const std::string* Translator::findText(const std::string& code, const char* key) const {
     const auto language = translations.find(code);

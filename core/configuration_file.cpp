@@ -34,10 +34,8 @@ bool isOpenFailure(const std::error_code& error) {
         case ETXTBSY:
         case EEXIST:
         case EBUSY:
-        case EINVAL:
-            return true;
-        default:
-            return false;
+        case EINVAL: return true;
+        default: return false;
     }
 }
 

@@ -7,9 +7,7 @@ namespace qv {
 
 bool jsonToWideInteger(const nlohmann::json& value, std::int64_t& out) {
     switch (value.type()) {
-        case nlohmann::json::value_t::number_integer:
-            out = value.get<std::int64_t>();
-            return true;
+        case nlohmann::json::value_t::number_integer: out = value.get<std::int64_t>(); return true;
         case nlohmann::json::value_t::number_unsigned: {
             const std::uint64_t u = value.get<std::uint64_t>();
             if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
@@ -39,8 +37,8 @@ std::int32_t jsonToInt32Saturated(const nlohmann::json& value) {
     constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
     std::int64_t wide = 0;
     if (!jsonToWideInteger(value, wide)) {
-        const bool negative = value.is_number_float() && std::signbit(value.get<double>()) &&
-                              !std::isnan(value.get<double>());
+        const bool negative =
+            value.is_number_float() && std::signbit(value.get<double>()) && !std::isnan(value.get<double>());
         return static_cast<std::int32_t>(negative ? lo : hi);
     }
     if (wide < lo) return static_cast<std::int32_t>(lo);

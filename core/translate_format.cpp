@@ -141,8 +141,7 @@ bool appendConversion(std::string& out, const Conversion& c, const FormatArg& ar
                 return true;
             }
             return appendFormatted(out, directiveFor(c, "", 's'), arg.text().c_str());
-        default:
-            return false;  // %n, %p, %m and anything unknown
+        default: return false;  // %n, %p, %m and anything unknown
     }
 }
 
@@ -177,8 +176,7 @@ bool formatChecked(std::string_view f, std::span<const FormatArg> args, std::str
         std::size_t argument = 0;
         std::size_t afterNumber = i;
         int position = 0;
-        if (f[i] != '0' && readNumber(f, afterNumber, position) && afterNumber < f.size() &&
-            f[afterNumber] == '$') {
+        if (f[i] != '0' && readNumber(f, afterNumber, position) && afterNumber < f.size() && f[afterNumber] == '$') {
             if (position < 1 || static_cast<std::size_t>(position) > args.size()) return false;
             argument = static_cast<std::size_t>(position) - 1;
             anyPositional = true;

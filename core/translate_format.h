@@ -35,8 +35,7 @@ public:
     enum class Kind { Signed, Unsigned, Floating, Text };
 
     template <typename T>
-        requires std::is_integral_v<T>
-    FormatArg(T value)
+    requires std::is_integral_v<T> FormatArg(T value)
         : valueKind(std::is_signed_v<T> ? Kind::Signed : Kind::Unsigned), integerBytes(sizeof(T)) {
         if constexpr (std::is_signed_v<T>) {
             signedNumber = value;

@@ -2,6 +2,4 @@
 
 #include <openssl/crypto.h>
 
-OpenSslThreadGuard::~OpenSslThreadGuard() {
-    OPENSSL_thread_stop();
-}
+OpenSslThreadGuard::~OpenSslThreadGuard() { OPENSSL_thread_stop(); }

@@ -31,9 +31,7 @@ ScanScheduler::ScanScheduler(std::shared_ptr<AppConfig> config, std::shared_ptr<
       clock(clock ? std::move(clock) : std::make_shared<SystemSchedulerClock>()),
       workerCount(workerCount) {}
 
-ScanScheduler::~ScanScheduler() {
-    stop();
-}
+ScanScheduler::~ScanScheduler() { stop(); }
 
 void ScanScheduler::start() {
     if (schedulerThread.joinable()) return;
@@ -86,9 +84,7 @@ void ScanScheduler::requestScanNow() {
     wakeCv.notify_all();
 }
 
-bool ScanScheduler::isRunning() const {
-    return schedulerThread.joinable();
-}
+bool ScanScheduler::isRunning() const { return schedulerThread.joinable(); }
 
 std::vector<ScanResult> ScanScheduler::takeResults() {
     std::vector<ScanResult> taken;
@@ -232,15 +228,9 @@ ScanResult ScanScheduler::runProbe(const ScanTask& task) {
 
     ProbeResult probe;
     switch (service.protocol) {
-        case Protocol::ICMP:
-            probe = sensor->probeIcmp(address, kProbeTimeoutMs);
-            break;
-        case Protocol::TCP:
-            probe = sensor->probeTcp(address, service.port, kProbeTimeoutMs);
-            break;
-        case Protocol::UDP:
-            probe = sensor->probeUdp(address, service.port, kProbeTimeoutMs);
-            break;
+        case Protocol::ICMP: probe = sensor->probeIcmp(address, kProbeTimeoutMs); break;
+        case Protocol::TCP: probe = sensor->probeTcp(address, service.port, kProbeTimeoutMs); break;
+        case Protocol::UDP: probe = sensor->probeUdp(address, service.port, kProbeTimeoutMs); break;
         case Protocol::HTTP:
             probe = sensor->probeHttp(address, service.port, target.expectedHttpStatus(service), kProbeTimeoutMs);
             break;

@@ -40,8 +40,8 @@ public:
     // The last three are for tests: a sensor to probe with (else the real
     // one, made by the scheduler thread on its first run), the number of
     // probe workers (0 = probeWorkerCount()) and the clock of the ticks.
-    ScanScheduler(std::shared_ptr<AppConfig> config, std::shared_ptr<DatabaseManager> database,
-                  wxEvtHandler* eventSink, std::shared_ptr<Sensor> sensor = nullptr, unsigned workerCount = 0,
+    ScanScheduler(std::shared_ptr<AppConfig> config, std::shared_ptr<DatabaseManager> database, wxEvtHandler* eventSink,
+                  std::shared_ptr<Sensor> sensor = nullptr, unsigned workerCount = 0,
                   std::shared_ptr<SchedulerClock> clock = nullptr);
     ~ScanScheduler();
     ScanScheduler(const ScanScheduler&) = delete;
@@ -93,10 +93,10 @@ private:
 
     std::mutex queueMutex;  // queue, inFlightHosts, pendingPerHost, pendingTotal
     std::condition_variable queueCv;
-    std::deque<ScanTask> queue;                            // in queuing order
-    std::set<std::string> inFlightHosts;                   // hostnames with a probe running
+    std::deque<ScanTask> queue;                           // in queuing order
+    std::set<std::string> inFlightHosts;                  // hostnames with a probe running
     std::map<std::string, std::uint64_t> pendingPerHost;  // tasks queued or running, per hostname
-    std::uint64_t pendingTotal = 0;                        // tasks of the current pass not yet finished
+    std::uint64_t pendingTotal = 0;                       // tasks of the current pass not yet finished
 
     std::mutex resultsMutex;  // results, resultsNotified
     std::vector<ScanResult> results;

@@ -47,8 +47,8 @@ ProbeResult availableAfter(std::int64_t latencyMs) {
     return result;
 }
 
-using qv::ProbeStep;
 using qv::probeStatusForError;
+using qv::ProbeStep;
 
 // How a connect ends the TCP and HTTP probes.
 ProbeStatus tcpConnectStatus(const ConnectResult& connect) {
@@ -276,9 +276,8 @@ ProbeResult SensorPosix::probeHttps(const std::string& host, std::uint16_t port,
     }
 
     const std::string request = httpRequest(host);
-    const int written = runTls(ssl.get(), fd, timeoutMs, deadline, [&] {
-        return SSL_write(ssl.get(), request.data(), static_cast<int>(request.size()));
-    });
+    const int written = runTls(ssl.get(), fd, timeoutMs, deadline,
+                               [&] { return SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())); });
     if (written <= 0) {
         SSL_shutdown(ssl.get());
         return withStatus(ProbeStatus::Error);

@@ -9,9 +9,10 @@ namespace qv {
 // local error, while the same errno reported after the wait is an attempt
 // that failed on the way.
 enum class ProbeStep {
-    ConnectCall,      // TCP, HTTP: connect() itself failed
-    ConnectWait,      // TCP, HTTP: no connection by the end of the wait (the attempt or the wait failed, or the time ran out)
-    HttpsConnect,     // HTTPS: the connect failed, at once or by the end of the wait
+    ConnectCall,   // TCP, HTTP: connect() itself failed
+    ConnectWait,   // TCP, HTTP: no connection by the end of the wait (the attempt or the wait failed, or the time ran
+                   // out)
+    HttpsConnect,  // HTTPS: the connect failed, at once or by the end of the wait
     DatagramReceive,  // UDP: the receive of the answer failed or got nothing in time
     Echo,             // ICMP: the echo exchange failed locally or got nothing in time
 };

@@ -11,6 +11,4 @@ unsigned probeWorkerCount(unsigned processorCount) {
     return std::clamp(std::min(processorCount, kMaxWorkers) * 2, kMinWorkers, kMaxWorkers);
 }
 
-unsigned probeWorkerCount() {
-    return probeWorkerCount(std::thread::hardware_concurrency());
-}
+unsigned probeWorkerCount() { return probeWorkerCount(std::thread::hardware_concurrency()); }

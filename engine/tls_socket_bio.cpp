@@ -10,9 +10,7 @@ namespace {
 
 int socketOf(BIO* bio) { return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))); }
 
-bool shouldRetry(ssize_t result) {
-    return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
-}
+bool shouldRetry(ssize_t result) { return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR); }
 
 int writeSocket(BIO* bio, const char* data, int size) {
     const ssize_t sent = qv::platform::sendNoSignal(socketOf(bio), data, static_cast<std::size_t>(size));

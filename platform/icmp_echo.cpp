@@ -121,8 +121,7 @@ bool attachEchoFilter(int fd, EchoIds ids) {
     if (::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter) != 0) return false;
     // Whatever arrived before the filter was attached is someone else's.
     std::uint8_t scratch[2048];
-    while (::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) >= 0) {
-    }
+    while (::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) >= 0) {}
     return true;
 }
 
@@ -159,12 +158,11 @@ Answer matchIcmp(const Exchange& exchange, const std::uint8_t* icmp, std::size_t
     if (length < kIcmpHeaderSize) return answer;
     const std::uint8_t type = icmp[0];
     if (type == kEchoReply) {
-        const bool matches = icmp[1] == 0 &&
-                             (!exchange.identifierIsOurs || readBigEndian16(&icmp[4]) == exchange.ids.identifier) &&
-                             readBigEndian16(&icmp[6]) == exchange.ids.sequence &&
-                             source.s_addr == exchange.destination.s_addr &&
-                             length == kIcmpHeaderSize + exchange.size &&
-                             std::memcmp(icmp + kIcmpHeaderSize, exchange.payload, exchange.size) == 0;
+        const bool matches =
+            icmp[1] == 0 && (!exchange.identifierIsOurs || readBigEndian16(&icmp[4]) == exchange.ids.identifier) &&
+            readBigEndian16(&icmp[6]) == exchange.ids.sequence && source.s_addr == exchange.destination.s_addr &&
+            length == kIcmpHeaderSize + exchange.size &&
+            std::memcmp(icmp + kIcmpHeaderSize, exchange.payload, exchange.size) == 0;
         if (matches) answer.match = Match::Reply;
         return answer;
     }
@@ -297,8 +295,8 @@ EchoResult runExchange(int fd, EchoSocketKind kind, const Exchange& exchange, in
         }
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t length = ::recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT,
-                                          reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t length =
+            ::recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
         const auto arrival = Clock::now();
         if (length < 0) {
             // A datagram socket reports a queued error here too; its details

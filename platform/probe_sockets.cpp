@@ -38,9 +38,7 @@ bool resolveIPv4Endpoint(const std::string& host, std::uint16_t port, int socket
     return usable;
 }
 
-UniqueFd openSocket(int type, int protocol) {
-    return UniqueFd(::socket(AF_INET, type | SOCK_CLOEXEC, protocol));
-}
+UniqueFd openSocket(int type, int protocol) { return UniqueFd(::socket(AF_INET, type | SOCK_CLOEXEC, protocol)); }
 
 bool setBlocking(int fd, bool blocking) {
     const int flags = ::fcntl(fd, F_GETFL, 0);
@@ -68,14 +66,9 @@ ConnectResult waitForConnect(int fd, int timeoutMs) {
     ConnectResult result;
     result.outcome = ConnectOutcome::FailedWaiting;
     switch (waitForSocket(fd, POLLOUT, timeoutMs)) {
-        case WaitResult::TimedOut:
-            result.error = EINPROGRESS;
-            return result;
-        case WaitResult::Failed:
-            result.error = errno;
-            return result;
-        case WaitResult::Ready:
-            break;
+        case WaitResult::TimedOut: result.error = EINPROGRESS; return result;
+        case WaitResult::Failed: result.error = errno; return result;
+        case WaitResult::Ready: break;
     }
     int error = 0;
     socklen_t length = sizeof error;

@@ -23,8 +23,7 @@ struct Tone {
 };
 
 // High, low, high, low, high, low, then a short rest: about one second.
-constexpr Tone kTones[] = {{880, 150}, {660, 150}, {880, 150}, {660, 150},
-                           {880, 150}, {660, 150}, {0, 60}};
+constexpr Tone kTones[] = {{880, 150}, {660, 150}, {880, 150}, {660, 150}, {880, 150}, {660, 150}, {0, 60}};
 
 // A tone with a square-ish timbre (fundamental plus two odd harmonics) and
 // 8 ms ramps at both ends, so that no tone starts or stops with a click.
@@ -76,13 +75,13 @@ int main(int argc, char** argv) {
     put32(file, 36 + dataBytes);
     std::fwrite("WAVE", 1, 4, file);
     std::fwrite("fmt ", 1, 4, file);
-    put32(file, 16);        // format chunk size
-    put16(file, 1);         // PCM
-    put16(file, 1);         // mono
-    put32(file, kRate);     // samples per second
-    put32(file, kRate * 2); // bytes per second
-    put16(file, 2);         // bytes per sample frame
-    put16(file, 16);        // bits per sample
+    put32(file, 16);         // format chunk size
+    put16(file, 1);          // PCM
+    put16(file, 1);          // mono
+    put32(file, kRate);      // samples per second
+    put32(file, kRate * 2);  // bytes per second
+    put16(file, 2);          // bytes per sample frame
+    put16(file, 16);         // bits per sample
     std::fwrite("data", 1, 4, file);
     put32(file, dataBytes);
     for (const std::int16_t sample : samples) put16(file, static_cast<std::uint16_t>(sample));

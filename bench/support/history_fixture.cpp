@@ -92,8 +92,10 @@ fs::path historyFile(const std::string& name, std::int64_t ticks) {
     std::vector<std::string> indexes;
     {
         sqlite3_stmt* list = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'scan_results' "
-                               "AND sql IS NOT NULL;", -1, &list, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'scan_results' "
+                           "AND sql IS NOT NULL;",
+                           -1, &list, nullptr);
         while (sqlite3_step(list) == SQLITE_ROW)
             indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
         sqlite3_finalize(list);

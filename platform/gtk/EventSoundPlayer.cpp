@@ -65,9 +65,8 @@ void EventSoundPlayer::run() {
         lock.unlock();
         // Some drivers return at once and play on; others (ALSA) return when
         // the sound has ended. Either way this thread is the one that waits.
-        const int result = ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, file.c_str(),
-                                           CA_PROP_EVENT_DESCRIPTION, "Service outage",
-                                           CA_PROP_CANBERRA_CACHE_CONTROL, "volatile", nullptr);
+        const int result = ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, file.c_str(), CA_PROP_EVENT_DESCRIPTION,
+                                           "Service outage", CA_PROP_CANBERRA_CACHE_CONTROL, "volatile", nullptr);
         if (result != CA_SUCCESS && onFailure) onFailure();
         lock.lock();
         playing = false;

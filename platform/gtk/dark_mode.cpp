@@ -14,9 +14,7 @@ constexpr const char* kColourSchemeKey = "color-scheme";
 
 }  // namespace
 
-std::string desktopColourScheme() {
-    return desktopColourScheme(g_settings_schema_source_get_default());
-}
+std::string desktopColourScheme() { return desktopColourScheme(g_settings_schema_source_get_default()); }
 
 std::string desktopColourScheme(GSettingsSchemaSource* source) {
     // GSettings aborts the process on a schema or key it does not know, so
@@ -27,8 +25,7 @@ std::string desktopColourScheme(GSettingsSchemaSource* source) {
     std::string scheme;
     if (g_settings_schema_has_key(schema, kColourSchemeKey)) {
         GSettingsSchemaKey* key = g_settings_schema_get_key(schema, kColourSchemeKey);
-        const bool isText = g_variant_type_equal(g_settings_schema_key_get_value_type(key),
-                                                 G_VARIANT_TYPE_STRING);
+        const bool isText = g_variant_type_equal(g_settings_schema_key_get_value_type(key), G_VARIANT_TYPE_STRING);
         g_settings_schema_key_unref(key);
         if (isText) {
             GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
@@ -42,9 +39,7 @@ std::string desktopColourScheme(GSettingsSchemaSource* source) {
     return scheme;
 }
 
-bool followDesktopDarkMode() {
-    return followDesktopDarkMode(g_settings_schema_source_get_default());
-}
+bool followDesktopDarkMode() { return followDesktopDarkMode(g_settings_schema_source_get_default()); }
 
 bool followDesktopDarkMode(GSettingsSchemaSource* source) {
     if (desktopColourScheme(source) != "prefer-dark") return false;

@@ -34,12 +34,12 @@ struct MainWindowInspector {
     static wxGradientButton* resumeButton(MainWindow& window) { return window.resumeButton; }
     static wxBeveledPanel* mainPanel(MainWindow& window) { return window.mainPanel; }
     static wxTimer& pausedTimer(MainWindow& window) { return window.pausedTimer; }
-    static void setLastScanCompleted(MainWindow& window, const wxDateTime& moment) { window.lastScanCompleted = moment; }
+    static void setLastScanCompleted(MainWindow& window, const wxDateTime& moment) {
+        window.lastScanCompleted = moment;
+    }
     static void setScanning(MainWindow& window, bool scanning) { window.scanning = scanning; }
     static std::int32_t iconState(const MainWindow& window) { return window.iconState; }
-    static std::map<MainWindow::CellKey, ScanResult>& latestResults(MainWindow& window) {
-        return window.latestResults;
-    }
+    static std::map<MainWindow::CellKey, ScanResult>& latestResults(MainWindow& window) { return window.latestResults; }
     static wxTaskBarIcon* trayIcon(MainWindow& window) { return window.trayIcon; }
     static void sendStartStop(MainWindow& window) {
         wxCommandEvent event(wxEVT_MENU, 2007);

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/dialog.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -281,7 +281,8 @@ protected:
         return -1;
     }
     void select(int row) {
-        ASSERT_TRUE(grid()->selectRowByKey(row < 0 ? wxString() : source()->getRowKey(static_cast<std::uint32_t>(row))));
+        ASSERT_TRUE(
+            grid()->selectRowByKey(row < 0 ? wxString() : source()->getRowKey(static_cast<std::uint32_t>(row))));
         ASSERT_EQ(grid()->getSelectedRow(), row);
     }
     void selectHost(const std::string& host) {
@@ -393,8 +394,8 @@ TEST_F(MainWindowCommandsTest, TargetCommandsWithoutATargetRowDoNothing) {
 TEST_F(MainWindowCommandsTest, AddStoresTheResolvedTargetAndShowsItsRow) {
     store().addTarget(targetOf("a.example"));
     openWindow();
-    answer().then(fillThenClick([](AddTargetWindow& d) { hostAndFirstService(d, "  new.example "); },
-                                AddTargetWindow::ID_OK));
+    answer().then(
+        fillThenClick([](AddTargetWindow& d) { hostAndFirstService(d, "  new.example "); }, AddTargetWindow::ID_OK));
     command(kAddHost);
 
     ASSERT_EQ(answers->seen.size(), 1u);
@@ -416,8 +417,8 @@ TEST_F(MainWindowCommandsTest, AddThenCancelChangesNothing) {
     store().addTarget(targetOf("a.example"));
     openWindow();
     const std::vector<std::string> rowsBefore = gridRows();
-    answer().then(fillThenClick([](AddTargetWindow& d) { hostAndFirstService(d, "new.example"); },
-                                AddTargetWindow::ID_CANCEL));
+    answer().then(
+        fillThenClick([](AddTargetWindow& d) { hostAndFirstService(d, "new.example"); }, AddTargetWindow::ID_CANCEL));
     command(kAddHost);
 
     ASSERT_EQ(answers->seen.size(), 1u);
@@ -439,11 +440,8 @@ TEST_F(MainWindowCommandsTest, EditStoresTheChangesAndKeepsTheHttpOverrides) {
     openWindow();
     selectHost("web.example");
 
-    answer().then(fillThenClick(
-        [](AddTargetWindow& d) {
-            description(d)->ChangeValue("  edited ");
-        },
-        AddTargetWindow::ID_OK));
+    answer().then(
+        fillThenClick([](AddTargetWindow& d) { description(d)->ChangeValue("  edited "); }, AddTargetWindow::ID_OK));
     command(kEditHost);
 
     ASSERT_EQ(answers->seen.size(), 1u);
@@ -468,8 +466,8 @@ TEST_F(MainWindowCommandsTest, EditCancelledChangesNothing) {
     openWindow();
     selectHost("a.example");
     const std::vector<std::string> rowsBefore = gridRows();
-    answer().then(fillThenClick(
-        [](AddTargetWindow& d) { d.editedTarget().description = "not taken"; }, AddTargetWindow::ID_CANCEL));
+    answer().then(fillThenClick([](AddTargetWindow& d) { d.editedTarget().description = "not taken"; },
+                                AddTargetWindow::ID_CANCEL));
     command(kEditHost);
     ASSERT_EQ(answers->seen.size(), 1u);
     EXPECT_EQ(store().targetAt(0).description, "");
@@ -628,11 +626,8 @@ TEST_F(MainWindowCommandsTest, WriteTheDatabaseRefusesIsReportedAndTheChangeStil
         SCOPED_TRACE("edit");
         selectHost("a.example");
         answer()
-            .then(fillThenClick(
-                [](AddTargetWindow& d) {
-                    description(d)->ChangeValue("refused");
-                },
-                AddTargetWindow::ID_OK))
+            .then(fillThenClick([](AddTargetWindow& d) { description(d)->ChangeValue("refused"); },
+                                AddTargetWindow::ID_OK))
             .click(kYes);
         command(kEditHost);
         expectReported("a.example");

@@ -354,8 +354,9 @@ TEST_F(MainWindowConfigTest, ImportReplacesEverythingAndTheEngineProbesTheNewHos
 
     // Two targets and three services read; the catalogue keeps one of the two equal ones.
     const wxString loaded = qv::translateFormatWx("config.loaded", std::uint64_t{2}, std::uint64_t{3});
-    EXPECT_EQ(boxes.lines(), (std::vector<wxString>{tr("dialog.confirm") + ": " + flat(tr("config.load_replace_confirm")),
-                                                     tr("dialog.information") + ": " + flat(loaded)}));
+    EXPECT_EQ(boxes.lines(),
+              (std::vector<wxString>{tr("dialog.confirm") + ": " + flat(tr("config.load_replace_confirm")),
+                                     tr("dialog.information") + ": " + flat(loaded)}));
     EXPECT_TRUE(loaded.Contains("2") && loaded.Contains("3"));
 
     const TargetStore& store = TargetStore::instance();
@@ -400,8 +401,9 @@ TEST_F(MainWindowConfigTest, AfterAnImportTheRealEngineProbesLoopbackHosts) {
     EXPECT_TRUE(pumpUntil(
         [&] {
             qv::test::SqliteConnection connection(databasePath);
-            latest = connection.rows("SELECT hostname, svc_name, status = 0 FROM latest_scan_results "
-                                     "ORDER BY hostname;");
+            latest = connection.rows(
+                "SELECT hostname, svc_name, status = 0 FROM latest_scan_results "
+                "ORDER BY hostname;");
             return latest.size() == 2;
         },
         10s));
@@ -489,8 +491,9 @@ TEST_F(MainWindowConfigTest, AFailingInsertRollsEverythingBack) {
     const std::vector<std::string> before = storedRows();
     {
         qv::test::SqliteConnection connection(databasePath);
-        connection.exec("CREATE TRIGGER refuse BEFORE INSERT ON target_services WHEN NEW.hostname = '127.0.0.1' "
-                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+        connection.exec(
+            "CREATE TRIGGER refuse BEFORE INSERT ON target_services WHEN NEW.hostname = '127.0.0.1' "
+            "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
     }
     const fs::path path = writeConfiguration("loopback.json", kLoopbackFile);
     desktop->chosenFile = wxString::FromUTF8(path.string());
@@ -548,8 +551,7 @@ TEST_F(MainWindowConfigTest, HugeNamesInMessagesAreShownCutShort) {
         std::string text;
         wxString expectedStart;
     } cases[] = {
-        {"model message",
-         R"({"version": 1, "services": [{"name": ")" + name + R"(", "protocol": "TCP", "port": 0}]})",
+        {"model message", R"({"version": 1, "services": [{"name": ")" + name + R"(", "protocol": "TCP", "port": 0}]})",
          "Service 'nnnn"},
         {"shared host name",
          R"({"version": 1, "targets": [{"hostname": ")" + name + R"("}, {"hostname": ")" + name + R"("}]})",

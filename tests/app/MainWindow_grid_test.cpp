@@ -208,8 +208,8 @@ TEST_F(MainWindowGridTest, ServiceColumnsComeInFirstSeenOrderWithTheirCellTexts)
     ASSERT_TRUE(database->saveScanResult(up));
     openWindow();
 
-    EXPECT_EQ(titles(), std::vector<wxString>({tr("main.col_host_name"), tr("main.col_ip_address"), "web", "dns",
-                                               "ssh", "ntp"}));
+    EXPECT_EQ(titles(),
+              std::vector<wxString>({tr("main.col_host_name"), tr("main.col_ip_address"), "web", "dns", "ssh", "ntp"}));
     for (std::uint32_t c = 0; c < source().getColumnCount(); ++c) {
         EXPECT_EQ(source().getColumnAlignment(c), c < 2 ? 0 : 1) << c;
         EXPECT_EQ(source().isColumnSortable(c), c < 2) << c;
@@ -218,8 +218,8 @@ TEST_F(MainWindowGridTest, ServiceColumnsComeInFirstSeenOrderWithTheirCellTexts)
     const wxString na = tr("common.not_available");
     EXPECT_EQ(row(0), std::vector<wxString>({"h1", "10.0.0.2", window->resultCellText(up), na, none, none}));
     EXPECT_EQ(row(1), std::vector<wxString>({"h2", "10.0.0.2", none, na, na, none}));
-    EXPECT_EQ(row(2), std::vector<wxString>({"h3 " + tr("target.monitoring_disabled"), "10.0.0.2", na, none, none,
-                                             na}));
+    EXPECT_EQ(row(2),
+              std::vector<wxString>({"h3 " + tr("target.monitoring_disabled"), "10.0.0.2", na, none, none, na}));
 }
 
 TEST_F(MainWindowGridTest, ServiceNamedLikeAFixedTitleKeepsItsOwnColumn) {
@@ -228,9 +228,9 @@ TEST_F(MainWindowGridTest, ServiceNamedLikeAFixedTitleKeepsItsOwnColumn) {
     const std::string uptime = tr("main.col_uptime").utf8_string();
     TargetStore::instance().addTarget(makeTarget("h1", "", {host, uptime, host}));
     openWindow();
-    EXPECT_EQ(titles(), std::vector<wxString>({tr("main.col_host_name"), tr("main.col_ip_address"),
-                                               tr("main.col_uptime"), wxString::FromUTF8(host),
-                                               wxString::FromUTF8(uptime)}));
+    EXPECT_EQ(titles(),
+              std::vector<wxString>({tr("main.col_host_name"), tr("main.col_ip_address"), tr("main.col_uptime"),
+                                     wxString::FromUTF8(host), wxString::FromUTF8(uptime)}));
     EXPECT_EQ(window->firstServiceColumn(), 3u);
 }
 
@@ -245,8 +245,8 @@ TEST_F(MainWindowGridTest, UptimeColumnFollowsTheUptimeMode) {
     window->refreshGrid(true);
     EXPECT_TRUE(MainWindowInspector::uptimeColumnShown(*window));
     EXPECT_EQ(window->firstServiceColumn(), 3u);
-    EXPECT_EQ(titles(), std::vector<wxString>({tr("main.col_host_name"), tr("main.col_ip_address"),
-                                               tr("main.col_uptime"), "svc"}));
+    EXPECT_EQ(titles(), std::vector<wxString>(
+                            {tr("main.col_host_name"), tr("main.col_ip_address"), tr("main.col_uptime"), "svc"}));
     EXPECT_EQ(source().getColumnAlignment(2), 1);
     EXPECT_FALSE(source().isColumnSortable(2));
     EXPECT_EQ(row(0)[2], tr("common.not_available"));
@@ -334,8 +334,8 @@ TEST_F(MainWindowGridTest, HeaderSortRegroupsAndMapsRowsByKeyNotText) {
     openWindow();
     const wxString disabled = " " + tr("target.monitoring_disabled");
     const wxString ungrouped = tr("target.group_ungrouped");
-    ASSERT_EQ(column(0), std::vector<wxString>({"alpha", "mike", "delta" + disabled, "zeta", "alpha", "bravo",
-                                                ungrouped, "kilo"}));
+    ASSERT_EQ(column(0), std::vector<wxString>(
+                             {"alpha", "mike", "delta" + disabled, "zeta", "alpha", "bravo", ungrouped, "kilo"}));
 
     struct Case {
         std::int32_t order;
@@ -343,9 +343,11 @@ TEST_F(MainWindowGridTest, HeaderSortRegroupsAndMapsRowsByKeyNotText) {
         std::vector<std::int32_t> map;
     };
     const Case cases[] = {
-        {2, {"alpha", "mike", "delta" + disabled, "zeta", "bravo", "alpha", ungrouped, "kilo"},
+        {2,
+         {"alpha", "mike", "delta" + disabled, "zeta", "bravo", "alpha", ungrouped, "kilo"},
          {-1, 1, 2, -1, 4, 0, -1, 3}},
-        {1, {"alpha", "delta" + disabled, "mike", "zeta", "alpha", "bravo", ungrouped, "kilo"},
+        {1,
+         {"alpha", "delta" + disabled, "mike", "zeta", "alpha", "bravo", ungrouped, "kilo"},
          {-1, 2, 1, -1, 0, 4, -1, 3}},
     };
     for (const Case& c : cases) {
@@ -490,9 +492,9 @@ TEST_F(MainWindowGridTest, UptimeWindowFollowsTheMode) {
     TargetStore::instance().addTarget(makeTarget("h1", "", {"s"}));
     const std::int64_t now = desktop->now;
     // Available within a day, Timeout within a week, Refused long ago.
-    for (const auto& [status, at] : {std::pair{ProbeStatus::Available, now - 100},
-                                     std::pair{ProbeStatus::Timeout, now - 3 * 86400},
-                                     std::pair{ProbeStatus::Refused, now - 30 * 86400}}) {
+    for (const auto& [status, at] :
+         {std::pair{ProbeStatus::Available, now - 100}, std::pair{ProbeStatus::Timeout, now - 3 * 86400},
+          std::pair{ProbeStatus::Refused, now - 30 * 86400}}) {
         ScanResult result = resultOf("h1", "s", status, 1);
         result.scannedAt = at;
         ASSERT_TRUE(database->saveScanResult(result));
@@ -528,16 +530,14 @@ TEST_F(MainWindowGridTest, ContextMenuFollowsTheSelection) {
                           {2, true, "menu.enable_monitoring"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        ASSERT_TRUE(grid->selectRowByKey(c.row < 0 ? wxString() : source().getRowKey(static_cast<std::uint32_t>(c.row))));
+        ASSERT_TRUE(
+            grid->selectRowByKey(c.row < 0 ? wxString() : source().getRowKey(static_cast<std::uint32_t>(c.row))));
         const std::unique_ptr<wxMenu> menu = window->createGridContextMenu();
         const wxMenuItemList& items = menu->GetMenuItems();
         ASSERT_EQ(items.size(), 6u);
-        const std::pair<int, const char*> expected[] = {{1004, "menu.edit_host"},
-                                                        {1016, "menu.view_statistics"},
-                                                        {wxID_SEPARATOR, nullptr},
-                                                        {1017, c.toggleKey},
-                                                        {wxID_SEPARATOR, nullptr},
-                                                        {1005, "menu.delete_host"}};
+        const std::pair<int, const char*> expected[] = {{1004, "menu.edit_host"},  {1016, "menu.view_statistics"},
+                                                        {wxID_SEPARATOR, nullptr}, {1017, c.toggleKey},
+                                                        {wxID_SEPARATOR, nullptr}, {1005, "menu.delete_host"}};
         std::size_t position = 0;
         for (const wxMenuItem* item : items) {
             const auto& [id, key] = expected[position++];
@@ -640,23 +640,35 @@ protected:
 
 TEST_F(AlarmSequenceTest, EveryModeAlarmsOnEachTimeout) {
     config->setAlarmMode(0);
-    run({{ProbeStatus::Timeout, 0, true}, {ProbeStatus::Timeout, 1, true}, {ProbeStatus::Available, 2, false},
+    run({{ProbeStatus::Timeout, 0, true},
+         {ProbeStatus::Timeout, 1, true},
+         {ProbeStatus::Available, 2, false},
          {ProbeStatus::Timeout, 3, true}});
 }
 
 TEST_F(AlarmSequenceTest, OnceModeAlarmsOncePerRunOfTimeouts) {
     config->setAlarmMode(1);
-    run({{ProbeStatus::Timeout, 0, true}, {ProbeStatus::Timeout, 30, false}, {ProbeStatus::Available, 60, false},
-         {ProbeStatus::Timeout, 90, true}, {ProbeStatus::Refused, 120, false}, {ProbeStatus::Timeout, 150, true},
-         {ProbeStatus::Error, 180, false}, {ProbeStatus::Timeout, 210, true}});
+    run({{ProbeStatus::Timeout, 0, true},
+         {ProbeStatus::Timeout, 30, false},
+         {ProbeStatus::Available, 60, false},
+         {ProbeStatus::Timeout, 90, true},
+         {ProbeStatus::Refused, 120, false},
+         {ProbeStatus::Timeout, 150, true},
+         {ProbeStatus::Error, 180, false},
+         {ProbeStatus::Timeout, 210, true}});
 }
 
 TEST_F(AlarmSequenceTest, RetriesModeWaitsMoreThanTwoGlobalPeriods) {
     config->setAlarmMode(2);
     config->setScanPeriod(60);
-    run({{ProbeStatus::Timeout, 0, false}, {ProbeStatus::Timeout, 60, false}, {ProbeStatus::Timeout, 120, false},
-         {ProbeStatus::Timeout, 179, false}, {ProbeStatus::Timeout, 180, true}, {ProbeStatus::Timeout, 181, true},
-         {ProbeStatus::Available, 200, false}, {ProbeStatus::Timeout, 300, false},
+    run({{ProbeStatus::Timeout, 0, false},
+         {ProbeStatus::Timeout, 60, false},
+         {ProbeStatus::Timeout, 120, false},
+         {ProbeStatus::Timeout, 179, false},
+         {ProbeStatus::Timeout, 180, true},
+         {ProbeStatus::Timeout, 181, true},
+         {ProbeStatus::Available, 200, false},
+         {ProbeStatus::Timeout, 300, false},
          {ProbeStatus::Timeout, 480, true}});
 }
 
@@ -754,10 +766,10 @@ TEST_F(MainWindowGridTest, ResultsOutsideTheGridOnlyUpdateLatestResults) {
     };
     const auto offCell = before(1, 2);
     const auto otherCell = before(2, 2);
-    window->applyScanResults({resultOf("off", "a", ProbeStatus::Timeout),      // disabled target
-                              resultOf("other", "a", ProbeStatus::Timeout),    // target without that service
-                              resultOf("nobody", "a", ProbeStatus::Timeout),   // no such host
-                              resultOf("on", "zzz", ProbeStatus::Timeout)});   // no such column
+    window->applyScanResults({resultOf("off", "a", ProbeStatus::Timeout),     // disabled target
+                              resultOf("other", "a", ProbeStatus::Timeout),   // target without that service
+                              resultOf("nobody", "a", ProbeStatus::Timeout),  // no such host
+                              resultOf("on", "zzz", ProbeStatus::Timeout)});  // no such column
     EXPECT_EQ(before(1, 2), offCell);
     EXPECT_EQ(before(2, 2), otherCell);
     EXPECT_EQ(desktop->bells, 0);

@@ -179,9 +179,12 @@ TEST_F(MainWindowPausedTest, AgeOfTheLastPassCountsSecondsThenWholeMinutes) {
         int shown;
     };
     const Case cases[] = {
-        {0, "main.status_paused_age_sec", 0},    {59, "main.status_paused_age_sec", 59},
-        {60, "main.status_paused_age_min", 1},   {119, "main.status_paused_age_min", 1},
-        {120, "main.status_paused_age_min", 2},  {7260, "main.status_paused_age_min", 121},
+        {0, "main.status_paused_age_sec", 0},
+        {59, "main.status_paused_age_sec", 59},
+        {60, "main.status_paused_age_min", 1},
+        {119, "main.status_paused_age_min", 1},
+        {120, "main.status_paused_age_min", 2},
+        {7260, "main.status_paused_age_min", 121},
         // The clock was set back after the pass.
         {-30, "main.status_paused_age_sec", 0},
     };
@@ -203,8 +206,8 @@ TEST_F(MainWindowPausedTest, TimerTicksTheAgeOnEverySecond) {
     EXPECT_EQ(status(0), qv::translateFormatWx("main.status_paused_age_sec", time, 59));
 
     desktop->now = finished + 60;
-    EXPECT_TRUE(pumpUntil([&] { return status(0) == qv::translateFormatWx("main.status_paused_age_min", time, 1); },
-                          3s));
+    EXPECT_TRUE(
+        pumpUntil([&] { return status(0) == qv::translateFormatWx("main.status_paused_age_min", time, 1); }, 3s));
 
     // Once resumed, the timer is stopped and touches nothing.
     MainWindowInspector::sendStartStop(frame);
@@ -282,11 +285,12 @@ TEST_F(MainWindowPausedTest, ScanNowRunsAPassOnlyWhileMonitoring) {
 }
 
 TEST_F(MainWindowPausedTest, LanguageChangeWhilePausedReformatsBannerButtonAndTitle) {
-    useEnglishAnd("_language_name = Other\n"
-                  "app.window_title = Andere\n"
-                  "main.title_paused = [%s] angehalten\n"
-                  "main.paused_banner_no_data = Angehalten, nichts\n"
-                  "main.paused_resume = Weiter\n");
+    useEnglishAnd(
+        "_language_name = Other\n"
+        "app.window_title = Andere\n"
+        "main.title_paused = [%s] angehalten\n"
+        "main.paused_banner_no_data = Angehalten, nichts\n"
+        "main.paused_resume = Weiter\n");
     MainWindow& frame = openWindow();
     MainWindowInspector::sendStartStop(frame);
 

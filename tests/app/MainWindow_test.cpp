@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/menu.h>
-#include <wx/stockitem.h>
 #include <wx/statusbr.h>
+#include <wx/stockitem.h>
 #include <wx/toolbar.h>
 #include <wx/weakref.h>
 
@@ -251,9 +251,9 @@ TEST_F(MainWindowTest, ToolbarHasItsToolsAndSeparatorsInOrder) {
     }
 
     const int size = frame.FromDIP(32);
-    const std::pair<int, wxBitmap> pictures[] = {{1003, getAddHostBitmap(size)},  {1004, getEditHostBitmap(size)},
+    const std::pair<int, wxBitmap> pictures[] = {{1003, getAddHostBitmap(size)},    {1004, getEditHostBitmap(size)},
                                                  {1005, getDeleteHostBitmap(size)}, {1006, getPortsListBitmap(size)},
-                                                 {2007, getStopBitmap(size)},      {2008, getRestartBitmap(size)}};
+                                                 {2007, getStopBitmap(size)},       {2008, getRestartBitmap(size)}};
     for (const auto& [id, picture] : pictures) {
         EXPECT_EQ(pixelsOf(tools->FindById(id)->GetNormalBitmap()), pixelsOf(picture)) << id;
     }
@@ -328,16 +328,17 @@ TEST_F(MainWindowTest, StartStopToolFollowsTheEngine) {
 }
 
 TEST_F(MainWindowTest, ToolTipsFollowTheLanguage) {
-    useEnglishAnd("_language_name = Other\n"
-                  "toolbar.add_host_help = X add\ntoolbar.edit_host_help = X edit\n"
-                  "toolbar.delete_host_help = X delete\ntoolbar.ports_list_help = X ports\n"
-                  "toolbar.restart_help = X restart\ntoolbar.stop_help = X stop\n");
+    useEnglishAnd(
+        "_language_name = Other\n"
+        "toolbar.add_host_help = X add\ntoolbar.edit_host_help = X edit\n"
+        "toolbar.delete_host_help = X delete\ntoolbar.ports_list_help = X ports\n"
+        "toolbar.restart_help = X restart\ntoolbar.stop_help = X stop\n");
     MainWindow& frame = openWindow();
 
     ASSERT_TRUE(Translator::instance().setLanguage("xx"));
     frame.updateToolbarState();
-    const std::pair<int, const char*> cases[] = {{1003, "X add"},    {1004, "X edit"},    {1005, "X delete"},
-                                                 {1006, "X ports"},  {2007, "X stop"},    {2008, "X restart"}};
+    const std::pair<int, const char*> cases[] = {{1003, "X add"},   {1004, "X edit"}, {1005, "X delete"},
+                                                 {1006, "X ports"}, {2007, "X stop"}, {2008, "X restart"}};
     for (const auto& [id, text] : cases) EXPECT_EQ(toolBar()->GetToolShortHelp(id), text) << id;
     // The labels are set only when the toolbar is built.
     EXPECT_EQ(toolBar()->FindById(1003)->GetLabel(), "Add host");

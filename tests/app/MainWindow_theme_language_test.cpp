@@ -19,8 +19,8 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
-#include <wx/textctrl.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/weakref.h>
 
@@ -29,8 +29,8 @@
 #include "core/DatabaseManager.h"
 #include "core/LogLevel.h"
 #include "core/TargetStore.h"
-#include "core/log_paths.h"
 #include "core/Translator.h"
+#include "core/log_paths.h"
 #include "core/translate_format.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowInspector.h"
@@ -51,9 +51,9 @@
 #include "ui/toolkit/resource_paths.h"
 #include "ui/toolkit/system_colour.h"
 #include "ui/toolkit/wxBeveledPanel.h"
-#include "ui/toolkit/wxGradientButton.h"
 #include "ui/toolkit/wxCellView.h"
 #include "ui/toolkit/wxCellViewDefaultDataSource.h"
+#include "ui/toolkit/wxGradientButton.h"
 #include "ui/windows/AboutWindow.h"
 #include "ui/windows/EditServiceWindow.h"
 #include "ui/windows/LogWindow.h"

@@ -224,8 +224,8 @@ class XDesktop {
 public:
     struct TopWindow {
         ::Window id = 0;
-        pid_t pid = 0;       // _NET_WM_PID; 0 when unset
-        std::string title;   // _NET_WM_NAME, else WM_NAME
+        pid_t pid = 0;      // _NET_WM_PID; 0 when unset
+        std::string title;  // _NET_WM_NAME, else WM_NAME
         bool viewable = false;
     };
 
@@ -322,8 +322,7 @@ public:
     // question that follows with Return, its Yes. The press is repeated while
     // the question stays up (one may come before the box takes the keyboard).
     // False when no question titled caption came.
-    bool closeAnsweringYes(pid_t pid, ::Window window, const std::string& caption,
-                           std::chrono::milliseconds timeout) {
+    bool closeAnsweringYes(pid_t pid, ::Window window, const std::string& caption, std::chrono::milliseconds timeout) {
         requestClose(window);
         const std::optional<TopWindow> question = waitForWindow(pid, caption, timeout);
         if (!question) return false;

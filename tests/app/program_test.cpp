@@ -7,8 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,8 +76,8 @@ protected:
 
     RunningProgram& start(const fs::path& program = qv::test::programPath()) {
         outputs.push_back(home->root / ("output-" + std::to_string(outputs.size() + 1) + ".txt"));
-        programs.push_back(std::make_unique<RunningProgram>(program, home->environment(), space ? space->fd() : -1,
-                                                            outputs.back()));
+        programs.push_back(
+            std::make_unique<RunningProgram>(program, home->environment(), space ? space->fd() : -1, outputs.back()));
         return *programs.back();
     }
 

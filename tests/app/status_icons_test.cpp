@@ -162,17 +162,15 @@ TEST(DrawStatusBadge, ATransparentBaseGetsAnOpaqueDiscWithSoftEdges) {
     EXPECT_GT(partial, 0);
 }
 
-TEST(DrawStatusBadge, AnInvalidBaseComesBackUnchanged) {
-    EXPECT_FALSE(drawStatusBadge(wxBitmap(), badgeRed).IsOk());
-}
+TEST(DrawStatusBadge, AnInvalidBaseComesBackUnchanged) { EXPECT_FALSE(drawStatusBadge(wxBitmap(), badgeRed).IsOk()); }
 
 TEST(MakeStatusIconBitmap, EachStateItsBadge) {
     struct Case {
         std::int32_t state;
         const wxColour* colour;  // null: the plain picture
     };
-    const Case cases[] = {{0, nullptr},      {1, nullptr},     {2, &badgeGreen}, {3, &badgeRed},
-                          {4, &badgeGrey},   {5, nullptr},     {-1, nullptr}};
+    const Case cases[] = {{0, nullptr},    {1, nullptr}, {2, &badgeGreen}, {3, &badgeRed},
+                          {4, &badgeGrey}, {5, nullptr}, {-1, nullptr}};
     for (const int size : {16, 64}) {
         const wxImage plain = getAppBitmap(size).ConvertToImage();
         for (const Case& c : cases) {

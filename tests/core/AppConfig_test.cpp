@@ -53,8 +53,8 @@ void PrintTo(const Settings& s, std::ostream* out) {
 }
 
 Settings settingsOf(const AppConfig& config) {
-    return {config.getTheme(),      config.getLanguage(),        config.getHideToTray(),     config.getScanPeriod(),
-            config.getAlarmMode(),  config.getLargeText(),       config.getUptimeMode(),     config.getThemeColorsOnly(),
+    return {config.getTheme(),           config.getLanguage(),  config.getHideToTray(), config.getScanPeriod(),
+            config.getAlarmMode(),       config.getLargeText(), config.getUptimeMode(), config.getThemeColorsOnly(),
             config.getOsNotifications(), config.getShowGroups()};
 }
 
@@ -151,8 +151,7 @@ TEST_F(AppConfigTest, LoadTakesWhatTheFileHoldsAndDefaultsTheRest) {
         {"empty language", "[General]\nLanguage=\n", with([](Settings& s) { s.language = ""; })},
         {"UTF-8 language after a byte order mark", "\xEF\xBB\xBF[General]\nLanguage=pt-\xC3\xA7\n",
          with([](Settings& s) { s.language = "pt-\xC3\xA7"; })},
-        {"dollar sign is not expanded", "[General]\nLanguage=$HOME\n",
-         with([](Settings& s) { s.language = "$HOME"; })},
+        {"dollar sign is not expanded", "[General]\nLanguage=$HOME\n", with([](Settings& s) { s.language = "$HOME"; })},
         {"damaged lines around good ones", "not ini at all\n[General\n[General]\nTheme=3\n=novalue\n",
          with([](Settings& s) { s.theme = 3; })},
         {"group given twice", "[General]\nTheme=3\n[Other]\nX=1\n[General]\nScanPeriod=90\n",
@@ -203,8 +202,8 @@ TEST_F(AppConfigTest, EverySetterStoresAndWritesItsValue) {
     using Setter = std::function<bool(AppConfig&)>;
     const std::vector<std::tuple<std::string, Setter, Settings, std::string>> cases = {
         {"theme", [](AppConfig& c) { return c.setTheme(42); }, with([](Settings& s) { s.theme = 42; }), "Theme=42"},
-        {"language", [](AppConfig& c) { return c.setLanguage("fr"); },
-         with([](Settings& s) { s.language = "fr"; }), "Language=fr"},
+        {"language", [](AppConfig& c) { return c.setLanguage("fr"); }, with([](Settings& s) { s.language = "fr"; }),
+         "Language=fr"},
         {"hide to tray", [](AppConfig& c) { return c.setHideToTray(true); },
          with([](Settings& s) { s.hideToTray = true; }), "HideToTray=1"},
         {"scan period", [](AppConfig& c) { return c.setScanPeriod(300); },
@@ -213,18 +212,18 @@ TEST_F(AppConfigTest, EverySetterStoresAndWritesItsValue) {
          with([](Settings& s) { s.scanPeriod = 30; }), "ScanPeriod=30"},
         {"scan period above range", [](AppConfig& c) { return c.setScanPeriod(601); },
          with([](Settings& s) { s.scanPeriod = 600; }), "ScanPeriod=600"},
-        {"alarm mode", [](AppConfig& c) { return c.setAlarmMode(0); },
-         with([](Settings& s) { s.alarmMode = 0; }), "AlarmMode=0"},
-        {"large text", [](AppConfig& c) { return c.setLargeText(true); },
-         with([](Settings& s) { s.largeText = true; }), "LargeText=1"},
-        {"uptime mode", [](AppConfig& c) { return c.setUptimeMode(2); },
-         with([](Settings& s) { s.uptimeMode = 2; }), "UptimeMode=2"},
+        {"alarm mode", [](AppConfig& c) { return c.setAlarmMode(0); }, with([](Settings& s) { s.alarmMode = 0; }),
+         "AlarmMode=0"},
+        {"large text", [](AppConfig& c) { return c.setLargeText(true); }, with([](Settings& s) { s.largeText = true; }),
+         "LargeText=1"},
+        {"uptime mode", [](AppConfig& c) { return c.setUptimeMode(2); }, with([](Settings& s) { s.uptimeMode = 2; }),
+         "UptimeMode=2"},
         {"theme colours only", [](AppConfig& c) { return c.setThemeColorsOnly(true); },
          with([](Settings& s) { s.themeColorsOnly = true; }), "ThemeColorsOnly=1"},
         {"notifications", [](AppConfig& c) { return c.setOsNotifications(false); },
          with([](Settings& s) { s.osNotifications = false; }), "OsNotifications=0"},
-        {"groups", [](AppConfig& c) { return c.setShowGroups(false); },
-         with([](Settings& s) { s.showGroups = false; }), "ShowGroups=0"},
+        {"groups", [](AppConfig& c) { return c.setShowGroups(false); }, with([](Settings& s) { s.showGroups = false; }),
+         "ShowGroups=0"},
     };
     for (const auto& [name, set, expected, line] : cases) {
         fs::remove(file());
@@ -258,8 +257,8 @@ TEST_F(AppConfigTest, ModesOutOfRangeAreWrittenAsGivenAndClampedOnTheNextLoad) {
 }
 
 TEST_F(AppConfigTest, LanguageTextsReadBackAsWritten) {
-    for (const std::string language :
-         {"\xCE\xB5\xCE\xBB", "zh-\xE4\xB8\xAD\xE6\x96\x87", " padded ", "a=b;c#d", "back\\slash", "\"quoted\"", "$HOME"}) {
+    for (const std::string language : {"\xCE\xB5\xCE\xBB", "zh-\xE4\xB8\xAD\xE6\x96\x87", " padded ", "a=b;c#d",
+                                       "back\\slash", "\"quoted\"", "$HOME"}) {
         AppConfig config;
         config.setLanguage(language);
         EXPECT_EQ(loaded().language, language) << readFile(file());
@@ -294,7 +293,7 @@ TEST_F(AppConfigTest, FailedSaveLeavesTheOldFileIntact) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_TRUE(result);  // not reported
+    EXPECT_TRUE(result);              // not reported
     EXPECT_EQ(config.getTheme(), 3);  // kept in memory
     EXPECT_EQ(readFile(file()), before);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"quorvantile.conf"});

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -42,8 +42,9 @@ std::string serviceText(const Service& service) {
 
 // How SQLite reads one target's services when the targets are loaded.
 std::vector<std::string> targetServicesPlan(SqliteConnection& db) {
-    return db.rows("EXPLAIN QUERY PLAN SELECT svc_name, protocol, port FROM target_services "
-                   "WHERE hostname = 'a';");
+    return db.rows(
+        "EXPLAIN QUERY PLAN SELECT svc_name, protocol, port FROM target_services "
+        "WHERE hostname = 'a';");
 }
 
 std::vector<std::string> dumpSchema(SqliteConnection& db) {
@@ -54,14 +55,10 @@ std::vector<std::string> dumpSchema(SqliteConnection& db) {
 // a tie on the newest time of one probe.
 std::vector<OldHistoryRow> oldHistory() {
     return {
-        {"a", "Ping", "ICMP", 0, 0, 12, 100 * kDay + 10},
-        {"a", "Ping", "ICMP", 0, 1, -1, 100 * kDay + 20},
-        {"a", "Ping", "ICMP", 0, 0, 8, 100 * kDay + 30},
-        {"a", "Ping", "ICMP", 0, 2, -1, 101 * kDay + 5},
-        {"a", "Ping", "ICMP", 0, 0, -1, 101 * kDay + 6},
-        {"a", "Web", "TCP", 8080, 3, -1, 100 * kDay + 40},
-        {"b", "Ping", "ICMP", 0, 0, 30, 101 * kDay + 100},
-        {"b", "Ping", "ICMP", 0, 1, -1, 101 * kDay + 100},
+        {"a", "Ping", "ICMP", 0, 0, 12, 100 * kDay + 10},  {"a", "Ping", "ICMP", 0, 1, -1, 100 * kDay + 20},
+        {"a", "Ping", "ICMP", 0, 0, 8, 100 * kDay + 30},   {"a", "Ping", "ICMP", 0, 2, -1, 101 * kDay + 5},
+        {"a", "Ping", "ICMP", 0, 0, -1, 101 * kDay + 6},   {"a", "Web", "TCP", 8080, 3, -1, 100 * kDay + 40},
+        {"b", "Ping", "ICMP", 0, 0, 30, 101 * kDay + 100}, {"b", "Ping", "ICMP", 0, 1, -1, 101 * kDay + 100},
     };
 }
 
@@ -77,10 +74,10 @@ TEST(DatabaseSchema, NewFileGetsSixTablesTheIndexesAndTheMigratedColumns) {
                                             "1 Default services seeded"));
 
     SqliteConnection db(path);
-    EXPECT_THAT(db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                        "ORDER BY name;"),
-                ElementsAre("latest_scan_results", "scan_daily", "scan_results", "services", "target_services",
-                            "targets"));
+    EXPECT_THAT(
+        db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                "ORDER BY name;"),
+        ElementsAre("latest_scan_results", "scan_daily", "scan_results", "services", "target_services", "targets"));
     const auto indexColumns = [&db](const std::string& index) {
         return db.text("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_index_info('" + index +
                        "') ORDER BY seqno);");
@@ -125,12 +122,12 @@ TEST(DatabaseSchema, SeedsTheBuiltInCatalogueInItsOrder) {
 
     std::vector<std::string> loaded;
     for (const Service& service : database.loadServices()) loaded.push_back(serviceText(service));
-    EXPECT_THAT(loaded, ElementsAre("ICMP Ping|ICMP|0|1|200", "FTP|TCP|21|1|200", "SSH|TCP|22|1|200",
-                                    "SMTP|TCP|25|1|200", "HTTP|TCP|80|1|200", "POP3|TCP|110|1|200",
-                                    "HTTPS|TCP|443|1|200", "DNS|UDP|53|1|200", "NTP|UDP|123|1|200",
-                                    "SNMP|UDP|161|1|200", "SNMP Trap|UDP|162|1|200", "IKEv2/IPSec|UDP|500|1|200",
-                                    "OpenVPN|UDP|1194|1|200", "IKEv2 NAT-T|UDP|4500|1|200",
-                                    "HTTP Probe|HTTP|80|0|200", "HTTPS Probe|HTTPS|443|0|200"));
+    EXPECT_THAT(loaded,
+                ElementsAre("ICMP Ping|ICMP|0|1|200", "FTP|TCP|21|1|200", "SSH|TCP|22|1|200", "SMTP|TCP|25|1|200",
+                            "HTTP|TCP|80|1|200", "POP3|TCP|110|1|200", "HTTPS|TCP|443|1|200", "DNS|UDP|53|1|200",
+                            "NTP|UDP|123|1|200", "SNMP|UDP|161|1|200", "SNMP Trap|UDP|162|1|200",
+                            "IKEv2/IPSec|UDP|500|1|200", "OpenVPN|UDP|1194|1|200", "IKEv2 NAT-T|UDP|4500|1|200",
+                            "HTTP Probe|HTTP|80|0|200", "HTTPS Probe|HTTPS|443|0|200"));
 }
 
 TEST(DatabaseSchema, SecondStartChangesNothingAndLogsNoError) {
@@ -214,13 +211,13 @@ TEST(DatabaseSchema, OldFileIsMigratedAndBackfilledWithExactFigures) {
         db.rows("SELECT hostname, svc_name, day, total, available, timeouts, refused, errors, lat_min, lat_max, "
                 "lat_sum, lat_count, last_available_at, last_scanned_at FROM scan_daily "
                 "ORDER BY hostname, svc_name, day;"),
-        ElementsAre("a|Ping|100|3|2|1|0|0|8|12|20|2|" + std::to_string(100 * kDay + 30) + "|" +
-                        std::to_string(100 * kDay + 30),
-                    "a|Ping|101|2|1|0|1|0|NULL|NULL|0|0|" + std::to_string(101 * kDay + 6) + "|" +
-                        std::to_string(101 * kDay + 6),
-                    "a|Web|100|1|0|0|0|1|NULL|NULL|0|0|0|" + std::to_string(100 * kDay + 40),
-                    "b|Ping|101|2|1|1|0|0|30|30|30|1|" + std::to_string(101 * kDay + 100) + "|" +
-                        std::to_string(101 * kDay + 100)));
+        ElementsAre(
+            "a|Ping|100|3|2|1|0|0|8|12|20|2|" + std::to_string(100 * kDay + 30) + "|" + std::to_string(100 * kDay + 30),
+            "a|Ping|101|2|1|0|1|0|NULL|NULL|0|0|" + std::to_string(101 * kDay + 6) + "|" +
+                std::to_string(101 * kDay + 6),
+            "a|Web|100|1|0|0|0|1|NULL|NULL|0|0|0|" + std::to_string(100 * kDay + 40),
+            "b|Ping|101|2|1|1|0|0|30|30|30|1|" + std::to_string(101 * kDay + 100) + "|" +
+                std::to_string(101 * kDay + 100)));
 
     // The migrated file answers like one that was written by saves.
     const ServiceStats stats = database.loadServiceStats("a", "Ping", 0);
@@ -252,12 +249,13 @@ TEST(DatabaseSchema, FailedBackfillIsLoggedAndTriedAgainAtTheNextStart) {
     qv::test::writeOldFormatDatabase(path, oldHistory());
     {
         SqliteConnection db(path);
-        db.exec("CREATE TABLE latest_scan_results ( hostname TEXT NOT NULL, svc_name TEXT NOT NULL, "
-                "protocol TEXT NOT NULL DEFAULT 'ICMP', port INTEGER NOT NULL DEFAULT 0, status INTEGER NOT NULL "
-                "DEFAULT 0, latency_ms INTEGER NOT NULL DEFAULT -1, scanned_at INTEGER NOT NULL, details TEXT NOT "
-                "NULL DEFAULT '', PRIMARY KEY (hostname, svc_name) );"
-                "CREATE TRIGGER refuse BEFORE INSERT ON latest_scan_results "
-                "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        db.exec(
+            "CREATE TABLE latest_scan_results ( hostname TEXT NOT NULL, svc_name TEXT NOT NULL, "
+            "protocol TEXT NOT NULL DEFAULT 'ICMP', port INTEGER NOT NULL DEFAULT 0, status INTEGER NOT NULL "
+            "DEFAULT 0, latency_ms INTEGER NOT NULL DEFAULT -1, scanned_at INTEGER NOT NULL, details TEXT NOT "
+            "NULL DEFAULT '', PRIMARY KEY (hostname, svc_name) );"
+            "CREATE TRIGGER refuse BEFORE INSERT ON latest_scan_results "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
     {
         DatabaseManager database;
@@ -285,9 +283,10 @@ TEST(DatabaseSchema, FailedSchemaScriptFailsInitializeBeforeAnyMigration) {
     {
         SqliteConnection db(path);
         // A view cannot be indexed, so the script stops at its first index.
-        db.exec("CREATE TABLE targets ( hostname TEXT PRIMARY KEY, ip_address TEXT NOT NULL DEFAULT '', "
-                "description TEXT NOT NULL DEFAULT '' );"
-                "CREATE VIEW scan_results AS SELECT 'h' AS hostname, 's' AS svc_name, 0 AS scanned_at;");
+        db.exec(
+            "CREATE TABLE targets ( hostname TEXT PRIMARY KEY, ip_address TEXT NOT NULL DEFAULT '', "
+            "description TEXT NOT NULL DEFAULT '' );"
+            "CREATE VIEW scan_results AS SELECT 'h' AS hostname, 's' AS svc_name, 0 AS scanned_at;");
     }
     DatabaseManager database;
     ASSERT_TRUE(database.open(path.string()));
@@ -403,9 +402,10 @@ TEST(DatabaseSchema, NoStatementOutlivesItsCallEvenWhenOperationsFail) {
         ASSERT_TRUE(database.saveScanResult(result));
         {
             SqliteConnection db(path);
-            db.exec("CREATE TRIGGER refuse BEFORE INSERT ON scan_daily BEGIN SELECT RAISE(ABORT, 'no'); END;"
-                    "CREATE TRIGGER refuse_services BEFORE INSERT ON target_services "
-                    "BEGIN SELECT RAISE(ABORT, 'no'); END;");
+            db.exec(
+                "CREATE TRIGGER refuse BEFORE INSERT ON scan_daily BEGIN SELECT RAISE(ABORT, 'no'); END;"
+                "CREATE TRIGGER refuse_services BEFORE INSERT ON target_services "
+                "BEGIN SELECT RAISE(ABORT, 'no'); END;");
         }
         EXPECT_FALSE(database.saveScanResult(result));
         EXPECT_FALSE(database.saveTarget(target));

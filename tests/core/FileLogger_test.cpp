@@ -96,9 +96,8 @@ TEST(FileLogger, UnopenablePathIsReportedOnStandardErrorAndRetriedOnEveryLine) {
     FileLogger sink(path.string());
     EXPECT_NO_THROW(writeLines(sink, 1, 2));
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(errors, "Failed to open log file: " + path.string() + "\n" +
-                          "Failed to open log file: " + path.string() + "\n" +
-                          "Failed to open log file: " + path.string() + "\n");
+    EXPECT_EQ(errors, "Failed to open log file: " + path.string() + "\n" + "Failed to open log file: " + path.string() +
+                          "\n" + "Failed to open log file: " + path.string() + "\n");
     // Once the file can be made, the next line creates it.
     fs::create_directory(dir);
     writeLines(sink, 3, 4);
@@ -150,11 +149,31 @@ TEST(FileLogger, PlantedFilesAreRefused) {
         std::function<fs::path()> plant;  // returns the log path
     };
     const std::vector<Case> cases = {
-        {"link to a file", [&] { fs::create_symlink(victim, dir / "a.log"); return dir / "a.log"; }},
-        {"dangling link", [&] { fs::create_symlink(dir / "made-by-link", dir / "b.log"); return dir / "b.log"; }},
-        {"folder", [&] { fs::create_directory(dir / "c.log"); return dir / "c.log"; }},
-        {"fifo", [&] { ::mkfifo((dir / "d.log").c_str(), 0600); return dir / "d.log"; }},
-        {"folder is a link", [&] { fs::create_directory_symlink(realDir, dir / "e"); return dir / "e" / "x.log"; }},
+        {"link to a file",
+         [&] {
+             fs::create_symlink(victim, dir / "a.log");
+             return dir / "a.log";
+         }},
+        {"dangling link",
+         [&] {
+             fs::create_symlink(dir / "made-by-link", dir / "b.log");
+             return dir / "b.log";
+         }},
+        {"folder",
+         [&] {
+             fs::create_directory(dir / "c.log");
+             return dir / "c.log";
+         }},
+        {"fifo",
+         [&] {
+             ::mkfifo((dir / "d.log").c_str(), 0600);
+             return dir / "d.log";
+         }},
+        {"folder is a link",
+         [&] {
+             fs::create_directory_symlink(realDir, dir / "e");
+             return dir / "e" / "x.log";
+         }},
     };
     for (const auto& c : cases) {
         const fs::path path = c.plant();
@@ -209,7 +228,8 @@ TEST(FileLogger, SixteenThreadsWriteWholeLines) {
     for (auto& thread : threads) thread.join();
 
     const std::string text = readFile(path);
-    static const std::regex shape(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[INFO\] thread (\d+) line (\d+) (\.+)$)");
+    static const std::regex shape(
+        R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[INFO\] thread (\d+) line (\d+) (\.+)$)");
     std::map<int, int> nextOfThread;
     std::size_t lines = 0;
     std::size_t start = 0;

@@ -71,9 +71,8 @@ TEST(Logger, LineIsTimestampTagAndFormattedMessage) {
 
 TEST(Logger, LevelTags) {
     const std::vector<std::pair<LogLevel, std::string>> cases = {
-        {LogLevel::Debug, "[DEBUG]"}, {LogLevel::Info, "[INFO]"},
-        {LogLevel::Warn, "[WARN]"},   {LogLevel::Error, "[ERROR]"},
-        {static_cast<LogLevel>(7), "[LOG]"}, {static_cast<LogLevel>(-1), "[LOG]"},
+        {LogLevel::Debug, "[DEBUG]"},        {LogLevel::Info, "[INFO]"},          {LogLevel::Warn, "[WARN]"},
+        {LogLevel::Error, "[ERROR]"},        {static_cast<LogLevel>(7), "[LOG]"}, {static_cast<LogLevel>(-1), "[LOG]"},
         {static_cast<LogLevel>(4), "[LOG]"},
     };
     for (const auto& [level, tag] : cases) {

@@ -1,8 +1,8 @@
 // Replacing the whole catalogue and every target at once, as an import does:
 // in the database in one transaction that a failure anywhere rolls back, and
 // in the target store only once the database has taken it.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -174,12 +174,14 @@ protected:
 };
 
 TEST_F(StoreReplaceAll, TakesTheFileOrderCollapsesEqualServicesAndKeepsOverrides) {
-    Target b = makeTarget("b-host", {Service("SSH", Protocol::TCP, 22, false), Service("SSH2", Protocol::TCP, 22, false)});
+    Target b =
+        makeTarget("b-host", {Service("SSH", Protocol::TCP, 22, false), Service("SSH2", Protocol::TCP, 22, false)});
     b.group = "z";
     b.httpProbeOverrides["Web"].expectedStatus = 404;
     Target a = makeTarget("a-host");
     a.group = "a";
-    const std::vector<Service> services = {Service("Web", Protocol::HTTP, 80, false), Service("Ping", Protocol::ICMP, 0, true),
+    const std::vector<Service> services = {Service("Web", Protocol::HTTP, 80, false),
+                                           Service("Ping", Protocol::ICMP, 0, true),
                                            Service("Web2", Protocol::HTTP, 80, false)};
     ASSERT_TRUE(store.replaceAll(shared, services, {b, a}));
 
@@ -187,7 +189,7 @@ TEST_F(StoreReplaceAll, TakesTheFileOrderCollapsesEqualServicesAndKeepsOverrides
     EXPECT_EQ(store.services()[0].name, "Web");
     EXPECT_EQ(store.services()[1].name, "Ping");
     ASSERT_EQ(store.targets().size(), 2u);
-    EXPECT_EQ(store.targets()[0].hostname, "b-host");  // not the database's order
+    EXPECT_EQ(store.targets()[0].hostname, "b-host");   // not the database's order
     EXPECT_EQ(store.targets()[0].services.size(), 2u);  // a target's list is taken as it is
     EXPECT_EQ(store.targets()[0].httpProbeOverrides.at("Web").expectedStatus, 404);
     EXPECT_EQ(store.targets()[1].hostname, "a-host");

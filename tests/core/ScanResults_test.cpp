@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
@@ -49,13 +49,15 @@ protected:
     void save(const ScanResult& r) { ASSERT_TRUE(database.saveScanResult(r)) << text(r); }
 
     std::vector<std::string> daily() {
-        return second()->rows("SELECT hostname, svc_name, day, total, available, timeouts, refused, errors, lat_min, "
-                              "lat_max, lat_sum, lat_count, last_available_at, last_scanned_at FROM scan_daily "
-                              "ORDER BY hostname, svc_name, day;");
+        return second()->rows(
+            "SELECT hostname, svc_name, day, total, available, timeouts, refused, errors, lat_min, "
+            "lat_max, lat_sum, lat_count, last_available_at, last_scanned_at FROM scan_daily "
+            "ORDER BY hostname, svc_name, day;");
     }
     std::vector<std::string> latest() {
-        return second()->rows("SELECT hostname, svc_name, protocol, port, status, latency_ms, scanned_at, details "
-                              "FROM latest_scan_results ORDER BY hostname, svc_name;");
+        return second()->rows(
+            "SELECT hostname, svc_name, protocol, port, status, latency_ms, scanned_at, details "
+            "FROM latest_scan_results ORDER BY hostname, svc_name;");
     }
     std::int64_t historyCount() { return second()->integer("SELECT COUNT(*) FROM scan_results;"); }
 };
@@ -164,8 +166,8 @@ TEST_F(ScanResults, AveragesAreTakenOverAllSamplesNotOverDailyAverages) {
         int total, available, timeouts, refused;
         std::int64_t min, avg, max, lastAvailable, lastScanned;
     } cases[] = {
-        {0, 6, 4, 1, 1, 10, 38, 100, day + kDay + 1, day + kDay + 2},       // 155 / 4, not (18 + 100) / 2
-        {day, 6, 4, 1, 1, 10, 38, 100, day + kDay + 1, day + kDay + 2},     // the same from the history
+        {0, 6, 4, 1, 1, 10, 38, 100, day + kDay + 1, day + kDay + 2},        // 155 / 4, not (18 + 100) / 2
+        {day, 6, 4, 1, 1, 10, 38, 100, day + kDay + 1, day + kDay + 2},      // the same from the history
         {day + 2, 5, 3, 1, 1, 20, 48, 100, day + kDay + 1, day + kDay + 2},  // 145 / 3 truncated
         {day + kDay, 2, 1, 0, 1, 100, 100, 100, day + kDay + 1, day + kDay + 2},
         {day + kDay + 2, 1, 0, 0, 1, -1, -1, -1, 0, day + kDay + 2},
@@ -195,8 +197,8 @@ TEST_F(ScanResults, LatestResultsComeOrderedByHostThenServiceWithDetails) {
     save(result("b", "Web", E, -1, 13, "HTTP:error"));
     std::vector<std::string> loaded;
     for (const ScanResult& r : database.loadLatestScanResults()) loaded.push_back(text(r));
-    EXPECT_THAT(loaded, ElementsAre("a|Alpha|TCP|443|2|-1|12|", "a|Zed|TCP|443|1|-1|11|",
-                                    "b|Web|TCP|443|3|-1|13|HTTP:error"));
+    EXPECT_THAT(loaded,
+                ElementsAre("a|Alpha|TCP|443|2|-1|12|", "a|Zed|TCP|443|1|-1|11|", "b|Web|TCP|443|3|-1|13|HTTP:error"));
 }
 
 TEST_F(ScanResults, RecentResultsComeNewestFirstWithoutDetailsUpToTheLimit) {
@@ -247,8 +249,10 @@ TEST_F(ScanResults, WindowUptimeEqualsTheCountOverTheHistoryForEveryWindowStart)
 
     const auto expected = [this](const std::string& host, std::int64_t since) {
         auto db = second();
-        const auto row = db->rows("SELECT COUNT(*), SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results "
-                                  "WHERE hostname = '" + host + "' AND scanned_at >= " + std::to_string(since) + ";");
+        const auto row = db->rows(
+            "SELECT COUNT(*), SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results "
+            "WHERE hostname = '" +
+            host + "' AND scanned_at >= " + std::to_string(since) + ";");
         const std::int64_t total = std::stoll(row.at(0).substr(0, row.at(0).find('|')));
         const std::string availableText = row.at(0).substr(row.at(0).find('|') + 1);
         if (total == 0) return -1.0;
@@ -355,8 +359,8 @@ TEST_F(ScanResults, AFailedStepRollsTheWholeSaveBack) {
     const struct {
         const char* table;
         const char* step;
-    } cases[] = {{"scan_results", "history insert"}, {"latest_scan_results", "latest upsert"},
-                 {"scan_daily", "rollup upsert"}};
+    } cases[] = {
+        {"scan_results", "history insert"}, {"latest_scan_results", "latest upsert"}, {"scan_daily", "rollup upsert"}};
     save(result("h", "Web", A, 1, 100));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
@@ -378,7 +382,8 @@ TEST_F(ScanResults, AStatementThatCannotBePreparedRollsTheSaveBack) {
     const struct {
         const char* table;
         const char* step;
-    } cases[] = {{"scan_daily", "rollup upsert prepare"}, {"latest_scan_results", "latest upsert prepare"},
+    } cases[] = {{"scan_daily", "rollup upsert prepare"},
+                 {"latest_scan_results", "latest upsert prepare"},
                  {"scan_results", "history insert prepare"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
@@ -386,8 +391,8 @@ TEST_F(ScanResults, AStatementThatCannotBePreparedRollsTheSaveBack) {
         refreshSchema();
         log().clear();
         EXPECT_FALSE(database.saveScanResult(result("h", "Web", A, 1, 100)));
-        EXPECT_THAT(log().lines(), ElementsAre(std::string("3 Save scan result (") + c.step +
-                                               ") failed: no such table: " + c.table));
+        EXPECT_THAT(log().lines(),
+                    ElementsAre(std::string("3 Save scan result (") + c.step + ") failed: no such table: " + c.table));
         auto db = second();
         for (const char* table : {"scan_results", "latest_scan_results", "scan_daily"}) {
             if (db->rows(std::string("SELECT name FROM sqlite_master WHERE name = '") + table + "';").empty()) continue;
@@ -410,8 +415,9 @@ TEST_F(ScanResults, RowsWithAnUnknownProtocolAreSkippedAndLogged) {
     save(result("h", "Web", A, 1, 100));
     save(result("h", "Web", A, 2, 101));
     save(result("i", "Web", A, 3, 102));
-    second()->exec("UPDATE scan_results SET protocol = 'Tcp' WHERE latency_ms = 2;"
-                   "UPDATE latest_scan_results SET protocol = '' WHERE hostname = 'h';");
+    second()->exec(
+        "UPDATE scan_results SET protocol = 'Tcp' WHERE latency_ms = 2;"
+        "UPDATE latest_scan_results SET protocol = '' WHERE hostname = 'h';");
     std::vector<std::string> recent;
     for (const ScanResult& r : database.loadRecentScanResults("h", "Web", 60)) recent.push_back(text(r));
     EXPECT_THAT(recent, ElementsAre("h|Web|TCP|443|0|1|100|"));

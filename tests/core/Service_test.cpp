@@ -14,8 +14,11 @@ TEST(Protocol, TextsRoundTripAndUnknownValuesPrintUnknown) {
     const struct {
         Protocol protocol;
         const char* text;
-    } cases[] = {{Protocol::ICMP, "ICMP"}, {Protocol::TCP, "TCP"}, {Protocol::UDP, "UDP"},
-                 {Protocol::HTTP, "HTTP"}, {Protocol::HTTPS, "HTTPS"}};
+    } cases[] = {{Protocol::ICMP, "ICMP"},
+                 {Protocol::TCP, "TCP"},
+                 {Protocol::UDP, "UDP"},
+                 {Protocol::HTTP, "HTTP"},
+                 {Protocol::HTTPS, "HTTPS"}};
     for (const auto& c : cases) {
         EXPECT_EQ(protocolToString(c.protocol), c.text);
         EXPECT_EQ(protocolFromString(c.text), c.protocol);

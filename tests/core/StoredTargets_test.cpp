@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -28,20 +28,22 @@ Target target(const std::string& hostname, std::vector<Service> services = {}) {
 std::vector<std::string> serviceTexts(const std::vector<Service>& services) {
     std::vector<std::string> out;
     for (const Service& s : services)
-        out.push_back(s.name + "|" + s.protocolName() + "|" + std::to_string(s.port) + "|" +
-                      (s.isDefault ? "1" : "0") + "|" + std::to_string(s.httpExpectedStatus));
+        out.push_back(s.name + "|" + s.protocolName() + "|" + std::to_string(s.port) + "|" + (s.isDefault ? "1" : "0") +
+                      "|" + std::to_string(s.httpExpectedStatus));
     return out;
 }
 
 class StoredTargets : public qv::test::DatabaseFixture {
 protected:
     std::vector<std::string> targetRows() {
-        return second()->rows("SELECT hostname, ip_address, description, enabled, scan_period, alarm_mode, "
-                              "group_name FROM targets ORDER BY hostname;");
+        return second()->rows(
+            "SELECT hostname, ip_address, description, enabled, scan_period, alarm_mode, "
+            "group_name FROM targets ORDER BY hostname;");
     }
     std::vector<std::string> serviceRows() {
-        return second()->rows("SELECT hostname, svc_name, protocol, port, http_expected_status FROM target_services "
-                              "ORDER BY id;");
+        return second()->rows(
+            "SELECT hostname, svc_name, protocol, port, http_expected_status FROM target_services "
+            "ORDER BY id;");
     }
 };
 
@@ -76,8 +78,8 @@ TEST_F(StoredTargets, RoundTripKeepsEveryStoredFieldButNotTheOverrides) {
 }
 
 TEST_F(StoredTargets, SavingAgainReplacesTheRowAndExactlyItsServices) {
-    ASSERT_TRUE(database.saveTarget(target("h", {service("A", Protocol::TCP, 1), service("B", Protocol::TCP, 2),
-                                                 service("C", Protocol::TCP, 3)})));
+    ASSERT_TRUE(database.saveTarget(
+        target("h", {service("A", Protocol::TCP, 1), service("B", Protocol::TCP, 2), service("C", Protocol::TCP, 3)})));
     ASSERT_TRUE(database.saveTarget(target("other", {service("X", Protocol::TCP, 9)})));
     EXPECT_EQ(serviceRows().size(), 4u);
 
@@ -107,9 +109,10 @@ TEST_F(StoredTargets, EqualServicesAreStoredTwiceButLoadOnce) {
 
 TEST_F(StoredTargets, UpdateUnderTheSameNameNeverDeletesTheRowFirst) {
     ASSERT_TRUE(database.saveTarget(target("h", {service("A", Protocol::TCP, 1)})));
-    second()->exec("CREATE TABLE deleted (hostname TEXT);"
-                   "CREATE TRIGGER audit AFTER DELETE ON targets "
-                   "BEGIN INSERT INTO deleted VALUES (old.hostname); END;");
+    second()->exec(
+        "CREATE TABLE deleted (hostname TEXT);"
+        "CREATE TRIGGER audit AFTER DELETE ON targets "
+        "BEGIN INSERT INTO deleted VALUES (old.hostname); END;");
     Target changed = target("h", {service("B", Protocol::TCP, 2)});
     changed.scanPeriod = 45;
     ASSERT_TRUE(database.updateTarget("h", changed));
@@ -171,8 +174,9 @@ TEST_F(StoredTargets, TargetsLoadByGroupThenHostNameBytewise) {
 
 TEST_F(StoredTargets, StoredIcmpServiceLoadsWithPortZero) {
     ASSERT_TRUE(database.saveTarget(target("h")));
-    second()->exec("INSERT INTO target_services (hostname, svc_name, protocol, port) VALUES ('h', 'Ping', 'ICMP', 7);"
-                   "UPDATE services SET port = 9 WHERE protocol = 'ICMP';");
+    second()->exec(
+        "INSERT INTO target_services (hostname, svc_name, protocol, port) VALUES ('h', 'Ping', 'ICMP', 7);"
+        "UPDATE services SET port = 9 WHERE protocol = 'ICMP';");
     const auto targets = database.loadTargets();
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_THAT(serviceTexts(targets[0].services), ElementsAre("Ping|ICMP|0|0|200"));
@@ -221,12 +225,13 @@ TEST_F(StoredTargets, AFailedSaveRollsBackAndLosesNothing) {
     Target original = target("h", {service("A", Protocol::TCP, 1), service("B", Protocol::TCP, 2)});
     original.description = "original";
     ASSERT_TRUE(database.saveTarget(original));
-    second()->exec("CREATE TRIGGER refuse BEFORE INSERT ON target_services WHEN new.svc_name = 'bad' "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    second()->exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON target_services WHEN new.svc_name = 'bad' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
 
     // The old service rows are already gone when the second new one fails.
-    Target changed = target("h", {service("C", Protocol::TCP, 3), service("bad", Protocol::TCP, 4),
-                                  service("D", Protocol::TCP, 5)});
+    Target changed =
+        target("h", {service("C", Protocol::TCP, 3), service("bad", Protocol::TCP, 4), service("D", Protocol::TCP, 5)});
     changed.description = "changed";
     log().clear();
     EXPECT_FALSE(database.saveTarget(changed));
@@ -250,8 +255,9 @@ TEST_F(StoredTargets, AFailedSaveRollsBackAndLosesNothing) {
 TEST_F(StoredTargets, RowsWithAnUnknownProtocolAreSkippedAndLogged) {
     ASSERT_TRUE(database.saveTarget(target("h", {service("A", Protocol::TCP, 1), service("B", Protocol::TCP, 2)})));
     ASSERT_TRUE(database.saveTarget(target("i", {service("C", Protocol::TCP, 3)})));
-    second()->exec("UPDATE target_services SET protocol = 'tcp' WHERE svc_name = 'A';"
-                   "UPDATE services SET protocol = 'SCTP' WHERE svc_name = 'SSH';");
+    second()->exec(
+        "UPDATE target_services SET protocol = 'tcp' WHERE svc_name = 'A';"
+        "UPDATE services SET protocol = 'SCTP' WHERE svc_name = 'SSH';");
 
     const auto targets = database.loadTargets();
     ASSERT_EQ(targets.size(), 2u);

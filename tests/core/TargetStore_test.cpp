@@ -202,10 +202,11 @@ TEST_F(TargetStoreOnDatabase, TargetChangesTellWhetherTheDatabaseTookThem) {
     store.setDatabase(database);
     {
         qv::test::SqliteConnection second(path);
-        second.exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON targets WHEN new.hostname = 'refused' "
-                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
-                    "CREATE TRIGGER refuse_delete BEFORE DELETE ON targets WHEN old.hostname = 'kept' "
-                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        second.exec(
+            "CREATE TRIGGER refuse_insert BEFORE INSERT ON targets WHEN new.hostname = 'refused' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+            "CREATE TRIGGER refuse_delete BEFORE DELETE ON targets WHEN old.hostname = 'kept' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
     EXPECT_TRUE(store.addTarget(makeTarget("kept", 1)));
     EXPECT_FALSE(store.addTarget(makeTarget("refused", 1)));
@@ -375,9 +376,7 @@ TEST(TargetStore, WithoutDatabaseKeepsEverythingInMemory) {
     EXPECT_TRUE(store.targets().empty());
 }
 
-TEST(TargetStore, InstanceIsOneStore) {
-    EXPECT_EQ(&TargetStore::instance(), &TargetStore::instance());
-}
+TEST(TargetStore, InstanceIsOneStore) { EXPECT_EQ(&TargetStore::instance(), &TargetStore::instance()); }
 
 // The scheduler thread copies the targets while the GUI thread changes them
 // and probe workers save results: every copy must be whole, and the three

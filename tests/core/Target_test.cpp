@@ -55,7 +55,7 @@ TEST(Target, ExpectedHttpStatus) {
         int entry;
         int expected;
     } cases[] = {
-        {false, "", 0, 200}, {true, "Web", -1, 200}, {true, "Web", -50, 200},
+        {false, "", 0, 200}, {true, "Web", -1, 200},  {true, "Web", -50, 200},
         {true, "Web", 0, 0}, {true, "Web", 404, 404}, {true, "web", 404, 200},
     };
     for (const auto& c : cases) {

@@ -44,12 +44,17 @@ TEST(TranslatorFile, LinesYieldTheirEntries) {
     } cases[] = {
         {"plain", "a=b\n", {{"a", "b"}}},
         {"no final line end", "a=b", {{"a", "b"}}},
-        {"trimmed, inner equals and blanks kept", "  key \t=  some = text  here \t\n",
-         {{"key", "some = text  here"}}},
+        {"trimmed, inner equals and blanks kept", "  key \t=  some = text  here \t\n", {{"key", "some = text  here"}}},
         {"windows line ends", "a=1\r\nb=2\r\n", {{"a", "1"}, {"b", "2"}}},
         {"only one carriage return dropped", "a=v\r\r\n", {{"a", "v\r"}}},
-        {"byte order mark on the first line", "\xEF\xBB\xBF" "a=1\nb=2\n", {{"a", "1"}, {"b", "2"}}},
-        {"byte order mark on a later line", "a=1\n\xEF\xBB\xBF" "b=2\n", {{"a", "1"}, {"b", "2"}}},
+        {"byte order mark on the first line",
+         "\xEF\xBB\xBF"
+         "a=1\nb=2\n",
+         {{"a", "1"}, {"b", "2"}}},
+        {"byte order mark on a later line",
+         "a=1\n\xEF\xBB\xBF"
+         "b=2\n",
+         {{"a", "1"}, {"b", "2"}}},
         {"byte order mark before a comment", "\xEF\xBB\xBF# note=1\nb=2\n", {{"b", "2"}}},
         {"comments in the first column only", "#a=1\n;b=2\n #c=3\n\t;d=4\n", {{"#c", "3"}, {";d", "4"}}},
         {"line without equals skipped", "nothing here\na=1\n", {{"a", "1"}}},
@@ -61,7 +66,12 @@ TEST(TranslatorFile, LinesYieldTheirEntries) {
         {"empty text is an entry", "a=\n", {{"a", ""}}},
         {"empty key is an entry", "=v\n", {{"", "v"}}},
         {"keys keep their case", "Key=1\nkey=2\n", {{"Key", "1"}, {"key", "2"}}},
-        {"utf-8 bytes pass through", "a=\xC3\x9C" "berwachung\n", {{"a", "\xC3\x9C" "berwachung"}}},
+        {"utf-8 bytes pass through",
+         "a=\xC3\x9C"
+         "berwachung\n",
+         {{"a",
+           "\xC3\x9C"
+           "berwachung"}}},
     };
     for (const auto& c : cases) {
         bool yielded = false;
@@ -84,16 +94,18 @@ TEST(TranslatorFile, FilesWithoutEntriesYieldNothing) {
 
 TEST(TranslatorFolder, ListsLanguageFilesSortedByCode) {
     const fs::path dir = makeTempDir("lang");
-    writeFile(dir / "fr.lng", "_language_name=Fran\xC3\xA7" "ais\nk=fr\n");
+    writeFile(dir / "fr.lng",
+              "_language_name=Fran\xC3\xA7"
+              "ais\nk=fr\n");
     writeFile(dir / "en.lng", "_language_name=English\nk=en\n");
     writeFile(dir / "de.LNG", "_language_name=Deutsch\nk=de\n");
-    writeFile(dir / "nl.Lng", "k=nl\n");                       // no display name
+    writeFile(dir / "nl.Lng", "k=nl\n");                        // no display name
     writeFile(dir / "xx.lng", "_language_name=\nk=xx\n");       // an empty display name
     writeFile(dir / "comments.lng", "# only\n; comments\n\n");  // no entry: not a language
     writeFile(dir / "readme.txt", "k=txt\n");
     writeFile(dir / "it.lng.bak", "k=bak\n");
     writeFile(dir / "sub" / "es.lng", "k=es\n");  // sub-folders are not walked
-    fs::create_directory(dir / "pt.lng");          // a folder with the extension
+    fs::create_directory(dir / "pt.lng");         // a folder with the extension
 
     Translator translator;
     translator.loadLanguages(dir);
@@ -104,7 +116,10 @@ TEST(TranslatorFolder, ListsLanguageFilesSortedByCode) {
         const char* fileName;
     } expected[] = {{"de", "Deutsch", "de.LNG"},
                     {"en", "English", "en.lng"},
-                    {"fr", "Fran\xC3\xA7" "ais", "fr.lng"},
+                    {"fr",
+                     "Fran\xC3\xA7"
+                     "ais",
+                     "fr.lng"},
                     {"nl", "nl", "nl.Lng"},
                     {"xx", "", "xx.lng"}};
     const std::vector<LanguageInfo>& languages = translator.languages();
@@ -116,7 +131,8 @@ TEST(TranslatorFolder, ListsLanguageFilesSortedByCode) {
         ASSERT_TRUE(translator.setLanguage(expected[i].code));
         EXPECT_EQ(translator.translate("k"), expected[i].code);
     }
-    for (const char* code : {"comments", "readme", "it", "es", "pt"}) EXPECT_FALSE(translator.setLanguage(code)) << code;
+    for (const char* code : {"comments", "readme", "it", "es", "pt"})
+        EXPECT_FALSE(translator.setLanguage(code)) << code;
 }
 
 TEST(TranslatorFolder, ExtensionsDifferingInCaseGiveOneLanguage) {
@@ -171,8 +187,7 @@ TEST(TranslatorFolder, ErrorsWhileListingAreCaughtAndLoadNothing) {
             continue;
         }
         ASSERT_EQ(sink->warnings.size(), 1u) << c.folder;
-        const std::string expected =
-            "[WARN] Cannot list the language folder '" + c.folder.string() + "': " + c.reason;
+        const std::string expected = "[WARN] Cannot list the language folder '" + c.folder.string() + "': " + c.reason;
         EXPECT_NE(sink->warnings[0].find(expected), std::string::npos) << sink->warnings[0];
     }
 }
@@ -213,9 +228,9 @@ TEST_F(TranslatorLookup, FallsBackToEnglishThenToTheKey) {
         const char* key;
         const char* text;
     } cases[] = {
-        {"en", "both", "Both EN"},     {"en", "de.only", "de.only"}, {"en", "missing", "missing"},
-        {"de", "both", "Beide DE"},    {"de", "de.only", "Nur DE"},  {"de", "en.only", "Only EN"},
-        {"de", "missing", "missing"},  {"de", "empty.de", ""},       {"de", "Both", "Both"},
+        {"en", "both", "Both EN"},    {"en", "de.only", "de.only"}, {"en", "missing", "missing"},
+        {"de", "both", "Beide DE"},   {"de", "de.only", "Nur DE"},  {"de", "en.only", "Only EN"},
+        {"de", "missing", "missing"}, {"de", "empty.de", ""},       {"de", "Both", "Both"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(translator.setLanguage(c.language));
@@ -274,7 +289,9 @@ TEST_F(TranslatorLookup, ListenerMayRemoveItselfWhileItRuns) {
 
 TEST(TranslatorWx, DecodesUtf8) {
     const fs::path dir = makeTempDir("lang");
-    writeFile(dir / "en.lng", "title=\xC3\x9C" "berwachung \xE2\x9C\x93\nplain=Scan now\nbad=ab\xFF\n");
+    writeFile(dir / "en.lng",
+              "title=\xC3\x9C"
+              "berwachung \xE2\x9C\x93\nplain=Scan now\nbad=ab\xFF\n");
     Translator translator;
     translator.loadLanguages(dir);
     EXPECT_EQ(translator.translateWx("title"), wxString(L"\u00DCberwachung \u2713"));

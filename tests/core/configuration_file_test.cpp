@@ -36,8 +36,7 @@ std::string loadError(const fs::path& path) {
     }
 }
 
-std::string saveError(const fs::path& path, const std::vector<Service>& services,
-                      const std::vector<Target>& targets) {
+std::string saveError(const fs::path& path, const std::vector<Service>& services, const std::vector<Target>& targets) {
     try {
         saveConfiguration(path.string(), services, targets);
         return "";
@@ -214,7 +213,7 @@ TEST(ConfigurationFile, VersionRuleAndRootShapes) {
     } cases[] = {
         {R"({"version": 1})", ""},
         {R"({"version": 1.0})", ""},
-        {R"({"version": 1.9})", ""},  // the library's conversion cuts it to 1
+        {R"({"version": 1.9})", ""},   // the library's conversion cuts it to 1
         {R"({"version": true})", ""},  // ... and reads true as 1
         {R"({"services": [], "targets": [], "version": 1, "other": {"x": [1, 2]}})", ""},
         {R"({"version": 2})", versionMessage},
@@ -259,7 +258,7 @@ TEST(ConfigurationFile, BadFilesGiveTheirMessage) {
         {"{\"version\": 1,}", "JSON parse error: ..."},
         {"{\"version\": 1} // comment", "JSON parse error: ..."},
         {"{\"version\": 1} {}", "JSON parse error: ..."},
-        {"{\"version\": 1, \"targets\": [{\"hostname\": \"caf\xe9\"}]}", "JSON parse error: ..."},  // Latin-1
+        {"{\"version\": 1, \"targets\": [{\"hostname\": \"caf\xe9\"}]}", "JSON parse error: ..."},       // Latin-1
         {"{\"version\": 1, \"targets\": [{\"hostname\": \"\xed\xa0\x80\"}]}", "JSON parse error: ..."},  // surrogate
         {std::string(200000, '['), "JSON parse error: ..."},
         {"{\"version\": 1, \"targets\": [{\"hostname\": \"a\"}, {\"hostname\": \"\"}]}",
@@ -344,7 +343,7 @@ TEST(ConfigurationFile, WhatCannotBeOpenedIsNamedWithItsPath) {
     } cases[] = {
         {folder / "missing.json"},
         {folder / "no-such-folder" / "c.json"},
-        {folder},  // a folder is no file
+        {folder},       // a folder is no file
         {"/dev/null"},  // nor is a device
     };
     for (const auto& c : cases) {

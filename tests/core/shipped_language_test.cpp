@@ -100,7 +100,7 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"main.paused_resume", {}},
         {"main.save_failed", {kText}},  // host name
         {"main.status_idle", {}},
-        {"main.status_last_scan", {kText}},  // time of the last pass
+        {"main.status_last_scan", {kText}},             // time of the last pass
         {"main.status_paused_age_min", {kText, kInt}},  // time of the last pass, whole minutes
         {"main.status_paused_age_sec", {kText, kInt}},  // time of the last pass, seconds
         {"main.status_paused_no_data", {}},
@@ -129,7 +129,7 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"menu.theme", {}},
         {"menu.view", {}},
         {"menu.view_statistics", {}},
-        {"notification.outage_many", {kInt}},  // number of new alarms
+        {"notification.outage_many", {kInt}},         // number of new alarms
         {"notification.outage_one", {kText, kText}},  // host name, service name
         {"notification.outage_title", {}},
         {"preferences.alarm_after_retries", {}},
@@ -153,12 +153,12 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"probe.refused", {}},
         {"probe.timeout", {}},
         {"stats.breakdown", {kInt, kInt, kInt, kInt}},  // available, timeouts, refused, errors
-        {"stats.current_status", {kText}},  // status text
-        {"stats.desc_label", {kText}},  // description or "--"
+        {"stats.current_status", {kText}},              // status text
+        {"stats.desc_label", {kText}},                  // description or "--"
         {"stats.host_info", {}},
         {"stats.host_label", {kText}},  // host name
-        {"stats.ip_label", {kText}},  // address or "--"
-        {"stats.last_seen", {kText}},  // time ago and clock time, or the never-seen text
+        {"stats.ip_label", {kText}},    // address or "--"
+        {"stats.last_seen", {kText}},   // time ago and clock time, or the never-seen text
         {"stats.never_seen", {}},
         {"stats.no_data", {}},
         {"stats.no_latency_data", {}},
@@ -169,7 +169,7 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"stats.time_range_24h", {}},
         {"stats.time_range_7d", {}},
         {"stats.time_range_all", {}},
-        {"stats.title", {kText}},  // host name
+        {"stats.title", {kText}},           // host name
         {"stats.uptime", {kDouble, kInt}},  // percentage, number of checks
         {"target.add_from_catalogue", {}},
         {"target.alarm_mode", {}},

@@ -57,7 +57,10 @@ TEST(FormatChecked, FittingFormatsAreFilled) {
         {"%2$s has %1$d services", {5, "host"}, "host has 5 services"},
         {"%1$s, %1$s", {"again"}, "again, again"},
         {"\xC3\x9C: %s", {"\xE2\x9C\x93"}, "\xC3\x9C: \xE2\x9C\x93"},
-        {"%s", {wxString(L"\u00DCber")}, "\xC3\x9C" "ber"},
+        {"%s",
+         {wxString(L"\u00DCber")},
+         "\xC3\x9C"
+         "ber"},
         {"%+s|%#s|%0s", {"a", "b", "c"}, "a|b|c"},  // flags printf leaves undefined are dropped
     };
     for (const auto& c : cases) EXPECT_EQ(fill(c.format, c.args), c.expected) << c.format;
@@ -68,33 +71,33 @@ TEST(FormatChecked, MismatchedFormatsAreUnusable) {
         std::string format;
         std::vector<FormatArg> args;
     } cases[] = {
-        {"%s", {42}},                // a text where a number is passed
-        {"%d", {"42"}},              // a number where a text is passed
-        {"%d", {1.5}},               // an integer where a floating-point number is passed
-        {"%f", {2}},                 // and the other way round
+        {"%s", {42}},    // a text where a number is passed
+        {"%d", {"42"}},  // a number where a text is passed
+        {"%d", {1.5}},   // an integer where a floating-point number is passed
+        {"%f", {2}},     // and the other way round
         {"%c", {"c"}},
-        {"%d%n", {1}},               // %n is never honoured
+        {"%d%n", {1}},  // %n is never honoured
         {"%n", {1}},
         {"%hhn", {1}},
-        {"%d %d", {1}},              // too many conversions
+        {"%d %d", {1}},  // too many conversions
         {"%s %s %s", {"a", "b"}},
-        {"%d", {1, 2}},              // too few
+        {"%d", {1, 2}},  // too few
         {"plain", {1}},
         {"%p", {1}},
         {"%m", {1}},
         {"%q", {1}},
-        {"%", {1}},                  // a lone percent at the end
+        {"%", {1}},  // a lone percent at the end
         {"%5", {1}},
-        {"%*d", {5, 1}},             // widths taken from arguments
+        {"%*d", {5, 1}},  // widths taken from arguments
         {"%.*f", {2, 1.0}},
-        {"%1001d", {1}},             // padding beyond the limit
+        {"%1001d", {1}},  // padding beyond the limit
         {"%.1001f", {1.0}},
         {"%99999999999999999999d", {1}},
-        {"%3$s", {"a", "b"}},        // positions out of range
+        {"%3$s", {"a", "b"}},  // positions out of range
         {"%0$s", {"a"}},
-        {"%1$s %s", {"a", "b"}},     // positional and sequential mixed
+        {"%1$s %s", {"a", "b"}},  // positional and sequential mixed
         {"%s %2$s", {"a", "b"}},
-        {"%2$s", {"a", "b"}},        // an argument left unused
+        {"%2$s", {"a", "b"}},  // an argument left unused
     };
     for (const auto& c : cases) EXPECT_EQ(fill(c.format, c.args), "<unusable>") << c.format;
 }
@@ -143,17 +146,17 @@ TEST_F(TranslateFormat, UsesTheCurrentLanguageWhenItFits) {
 
 TEST_F(TranslateFormat, FallsBackToEnglishWhenTheTranslationDoesNotFit) {
     ASSERT_TRUE(translator.setLanguage("xx"));
-    EXPECT_EQ(translateFormat(translator, "status.hosts", 3, 5), "3 of 5 hosts up");   // %s for numbers, %n
+    EXPECT_EQ(translateFormat(translator, "status.hosts", 3, 5), "3 of 5 hosts up");        // %s for numbers, %n
     EXPECT_EQ(translateFormat(translator, "msg.delete", "alpha"), "Delete host 'alpha'?");  // too many
-    EXPECT_EQ(translateFormat(translator, "msg.pct", 50.0), "Uptime 50.0%");        // padding beyond the limit
+    EXPECT_EQ(translateFormat(translator, "msg.pct", 50.0), "Uptime 50.0%");                // padding beyond the limit
     ASSERT_TRUE(translator.setLanguage("de"));
-    EXPECT_EQ(translateFormat(translator, "msg.pct", 50.0), "Uptime 50.0%");        // %s for a number
+    EXPECT_EQ(translateFormat(translator, "msg.pct", 50.0), "Uptime 50.0%");  // %s for a number
 }
 
 TEST_F(TranslateFormat, RendersKeyAndArgumentsWhenNothingFits) {
     ASSERT_TRUE(translator.setLanguage("de"));
     EXPECT_EQ(translateFormat(translator, "msg.bad_en", 1.5), "msg.bad_en (1.5)");  // neither fits
-    EXPECT_EQ(translateFormat(translator, "msg.swap", 1, 2), "msg.swap (1, 2)");     // no English text
+    EXPECT_EQ(translateFormat(translator, "msg.swap", 1, 2), "msg.swap (1, 2)");    // no English text
     EXPECT_EQ(translateFormat(translator, "no.such.key", 7, -2, 1.5, "t", 9u), "no.such.key (7, -2, 1.5, t, 9)");
     ASSERT_TRUE(translator.setLanguage("en"));
     EXPECT_EQ(translateFormat(translator, "msg.bad_en", 4), "msg.bad_en (4)");

@@ -86,8 +86,7 @@ TEST_F(ScanSchedulerLoopbackTest, APassOverLoopbackServersStoresEveryResultInThe
     local.hostname = "127.0.0.1";
     local.services = {Service("Open", Protocol::TCP, open.port(), false),
                       Service("Closed", Protocol::TCP, closed.port(), false),
-                      makeHttpProbeService("Web", http.port(), 200),
-                      makeHttpsProbeService("Secure", https.port(), 200),
+                      makeHttpProbeService("Web", http.port(), 200), makeHttpsProbeService("Secure", https.port(), 200),
                       Service("Echo", Protocol::UDP, udp.port(), false)};
     TargetStore::instance().addTarget(local);
     Target byAddress;
@@ -96,7 +95,8 @@ TEST_F(ScanSchedulerLoopbackTest, APassOverLoopbackServersStoresEveryResultInThe
     TargetStore::instance().addTarget(byAddress);
 
     const std::int64_t before = std::time(nullptr);
-    const auto sensor = std::make_shared<SensorPosix>(std::vector<qv::platform::EncodedCertificate>{authority.root().der()});
+    const auto sensor =
+        std::make_shared<SensorPosix>(std::vector<qv::platform::EncodedCertificate>{authority.root().der()});
     const std::map<std::string, ScanResult> results = runOnePass(sensor);
     const std::int64_t after = std::time(nullptr);
     ASSERT_EQ(results.size(), 6u);
@@ -112,9 +112,9 @@ TEST_F(ScanSchedulerLoopbackTest, APassOverLoopbackServersStoresEveryResultInThe
         const char* name;
         ProbeStatus status;
         const char* details;
-    } expected[] = {{"Open", ProbeStatus::Available, ""},      {"Closed", ProbeStatus::Refused, ""},
+    } expected[] = {{"Open", ProbeStatus::Available, ""},        {"Closed", ProbeStatus::Refused, ""},
                     {"Web", ProbeStatus::Available, "HTTP:204"}, {"Secure", ProbeStatus::Available, "HTTP:200"},
-                    {"Echo", ProbeStatus::Available, ""},      {"Second", ProbeStatus::Available, ""}};
+                    {"Echo", ProbeStatus::Available, ""},        {"Second", ProbeStatus::Available, ""}};
     for (const auto& e : expected) {
         SCOPED_TRACE(e.name);
         const auto row = std::find_if(stored.begin(), stored.end(),

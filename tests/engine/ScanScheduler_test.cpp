@@ -31,13 +31,9 @@ using qv::test::ManualClock;
 using qv::test::ScanEventRecorder;
 using qv::test::waitFor;
 
-Service icmp() {
-    return Service("Ping", Protocol::ICMP, 0, false);
-}
+Service icmp() { return Service("Ping", Protocol::ICMP, 0, false); }
 
-Service tcp(std::uint16_t port) {
-    return Service("TCP " + std::to_string(port), Protocol::TCP, port, false);
-}
+Service tcp(std::uint16_t port) { return Service("TCP " + std::to_string(port), Protocol::TCP, port, false); }
 
 Target makeTarget(const std::string& hostname, std::vector<Service> services, std::int32_t scanPeriod = 0) {
     Target target;
@@ -47,9 +43,7 @@ Target makeTarget(const std::string& hostname, std::vector<Service> services, st
     return target;
 }
 
-std::string host(int n) {
-    return "host" + std::to_string(n);
-}
+std::string host(int n) { return "host" + std::to_string(n); }
 
 class ScanSchedulerTest : public ::testing::Test {
 protected:
@@ -121,10 +115,18 @@ TEST(ProbeWorkerCountTest, TwiceTheProcessorsClampedToFourToSixteen) {
         unsigned processors;
         unsigned workers;
     } cases[] = {
-        {0, 4}, {1, 4}, {2, 4}, {3, 6}, {7, 14}, {8, 16}, {12, 16}, {UINT_MAX, 16},
+        {0, 4},
+        {1, 4},
+        {2, 4},
+        {3, 6},
+        {7, 14},
+        {8, 16},
+        {12, 16},
+        {UINT_MAX, 16},
         // Doubled as they are, these would wrap to 0 and to 10, which the
         // clamp turns into 4 and 10: only the guard against overflow gives 16.
-        {UINT_MAX / 2 + 1, 16}, {UINT_MAX / 2 + 6, 16},
+        {UINT_MAX / 2 + 1, 16},
+        {UINT_MAX / 2 + 6, 16},
     };
     for (const auto& c : cases) EXPECT_EQ(probeWorkerCount(c.processors), c.workers) << c.processors;
 }

@@ -43,7 +43,7 @@ TEST_F(HttpProbe, StatusLineDecidesTheOutcome) {
         {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", ProbeStatus::Refused, true, "HTTP:404"},
         {"HTTP/1.1 503\r\n\r\n", ProbeStatus::Error, true, "HTTP:503"},
         {"HTTP/1.1 abc Bad\r\n\r\n", ProbeStatus::Error, false, "HTTP:error"},
-        {"HTTP/1.1 200 OK", ProbeStatus::Error, false, ""},  // no line end at all
+        {"HTTP/1.1 200 OK", ProbeStatus::Error, false, ""},                     // no line end at all
         {"HTTP/1.1 200 OK\n\nbody", ProbeStatus::Available, true, "HTTP:200"},  // bare "\n"
         {"HTTP/1.0 200OK\r\n\r\n", ProbeStatus::Available, true, "HTTP:200"},
         {"", ProbeStatus::Error, false, ""},  // the server closes without a byte
@@ -155,7 +155,8 @@ TEST_F(HttpProbe, ConcurrentProbesOfOneServer) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 10; ++i) {
-                if (sensor.probeHttp("127.0.0.1", server.port(), 200, kAnswerTimeoutMs).status == ProbeStatus::Available) {
+                if (sensor.probeHttp("127.0.0.1", server.port(), 200, kAnswerTimeoutMs).status ==
+                    ProbeStatus::Available) {
                     ++available;
                 }
             }

@@ -97,11 +97,10 @@ TEST_F(HttpsProbe, CertificateThatDoesNotMatchTheHostIsError) {
         const char* host;
     };
     const Case cases[] = {
-        {{"other.example"}, {}, "localhost"},      // another name
-        {{"other.example"}, {}, "127.0.0.1"},
-        {{"localhost"}, {}, "127.0.0.1"},          // no address entry for the literal
-        {{}, {"127.0.0.2"}, "127.0.0.1"},          // another address
-        {{"127.0.0.1"}, {}, "127.0.0.1"},          // a literal as a DNS name is no address entry
+        {{"other.example"}, {}, "localhost"},                                    // another name
+        {{"other.example"}, {}, "127.0.0.1"}, {{"localhost"}, {}, "127.0.0.1"},  // no address entry for the literal
+        {{}, {"127.0.0.2"}, "127.0.0.1"},                                        // another address
+        {{"127.0.0.1"}, {}, "127.0.0.1"},  // a literal as a DNS name is no address entry
     };
     for (const Case& c : cases) {
         const auto certificate = authority->issueServerCertificate(c.dnsNames, c.addresses);
@@ -229,8 +228,12 @@ TEST_F(HttpsProbe, ConcurrentProbesShareTheContext) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 5; ++i) {
-                if (sensor.probeHttps("localhost", server.port(), 200, kAnswerTimeoutMs).status != ProbeStatus::Available) ++wrong;
-                if (sensor.probeHttps("localhost", untrusted.port(), 200, kAnswerTimeoutMs).status != ProbeStatus::Error) ++wrong;
+                if (sensor.probeHttps("localhost", server.port(), 200, kAnswerTimeoutMs).status !=
+                    ProbeStatus::Available)
+                    ++wrong;
+                if (sensor.probeHttps("localhost", untrusted.port(), 200, kAnswerTimeoutMs).status !=
+                    ProbeStatus::Error)
+                    ++wrong;
             }
         });
     }

@@ -88,7 +88,8 @@ protected:
         qv::platform::EchoResult first;
         space->run([&] { first = echo("127.0.0.1"); });
         ASSERT_EQ(first.outcome, EchoOutcome::Reply);
-        if (first.socketKind != GetParam()) GTEST_SKIP() << "this user cannot open a " << kindName(GetParam()) << " socket";
+        if (first.socketKind != GetParam())
+            GTEST_SKIP() << "this user cannot open a " << kindName(GetParam()) << " socket";
     }
 
     // Skips the test when the namespace cannot have firewall rules.
@@ -172,7 +173,8 @@ TEST_P(IcmpInNamespace, RepliesToOtherProbesAreNeverOurs) {
         for (int t = 0; t < 6; ++t) {
             others.emplace_back([&] {
                 while (!done) {
-                    if (sensor.probeIcmp("127.0.0.1", kAnswerTimeoutMs).status == ProbeStatus::Available) ++othersAvailable;
+                    if (sensor.probeIcmp("127.0.0.1", kAnswerTimeoutMs).status == ProbeStatus::Available)
+                        ++othersAvailable;
                 }
             });
         }
@@ -241,10 +243,10 @@ TEST_P(IcmpInNamespace, NeighbourThatNeverAnswersIsTimeout) {
     if (space->runProgram({"ip", "link", "add", "qv0", "type", "veth", "peer", "name", "qv1"}, &vethOutput) != 0) {
         GTEST_SKIP() << "cannot make a veth pair here: " << vethOutput;
     }
-    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-             {"ip", "addr", "add", "10.77.0.1/24", "dev", "qv0"},
-             {"ip", "link", "set", "qv0", "up"},
-             {"ip", "link", "set", "qv1", "up"}}) {
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"ip", "addr", "add", "10.77.0.1/24", "dev", "qv0"},
+                                               {"ip", "link", "set", "qv0", "up"},
+                                               {"ip", "link", "set", "qv1", "up"}}) {
         std::string output;
         ASSERT_EQ(space->runProgram(command, &output), 0) << output;
     }
@@ -262,8 +264,7 @@ TEST_P(IcmpInNamespace, SweepOfAThousandAddressesOnSixteenThreadsLosesNoReply) {
     EXPECT_EQ(available, 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(SocketKinds, IcmpInNamespace,
-                         ::testing::Values(EchoSocketKind::Datagram, EchoSocketKind::Raw),
+INSTANTIATE_TEST_SUITE_P(SocketKinds, IcmpInNamespace, ::testing::Values(EchoSocketKind::Datagram, EchoSocketKind::Raw),
                          [](const auto& info) { return kindName(info.param); });
 
 TEST(IcmpWithoutRights, NeitherSocketAllowedIsError) {

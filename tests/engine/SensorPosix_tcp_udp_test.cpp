@@ -158,9 +158,12 @@ TEST_F(TcpUdpProbe, ConcurrentProbesFromManyThreads) {
     for (int t = 0; t < 16; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 25; ++i) {
-                if (sensor.probeTcp("127.0.0.1", listener.port(), kAnswerTimeoutMs).status != ProbeStatus::Available) ++wrong;
-                if (sensor.probeTcp("127.0.0.1", closed.port(), kAnswerTimeoutMs).status != ProbeStatus::Refused) ++wrong;
-                if (sensor.probeUdp("127.0.0.1", responder.port(), kAnswerTimeoutMs).status != ProbeStatus::Available) ++wrong;
+                if (sensor.probeTcp("127.0.0.1", listener.port(), kAnswerTimeoutMs).status != ProbeStatus::Available)
+                    ++wrong;
+                if (sensor.probeTcp("127.0.0.1", closed.port(), kAnswerTimeoutMs).status != ProbeStatus::Refused)
+                    ++wrong;
+                if (sensor.probeUdp("127.0.0.1", responder.port(), kAnswerTimeoutMs).status != ProbeStatus::Available)
+                    ++wrong;
                 if (sensor.probeUdp("127.0.0.1", unused, kAnswerTimeoutMs).status != ProbeStatus::Refused) ++wrong;
             }
         });

@@ -16,10 +16,14 @@ struct Case {
 std::string show(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else out += c;
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
     }
     return out;
 }
@@ -89,7 +93,10 @@ TEST(ClassifyHttpResponse, TableOfStatusLines) {
 }
 
 TEST(ClassifyHttpResponse, ANulByteEndsTheCodeText) {
-    const std::string response("HTTP/1.1 20\0" "4 x\r\n", 17);
+    const std::string response(
+        "HTTP/1.1 20\0"
+        "4 x\r\n",
+        17);
     const ProbeResult result = classifyHttpResponse(response, 7);
     EXPECT_EQ(result.status, ProbeStatus::Available);
     EXPECT_EQ(result.details, "HTTP:20");

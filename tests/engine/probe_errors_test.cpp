@@ -4,8 +4,8 @@
 
 #include "engine/probe_errors.h"
 
-using qv::ProbeStep;
 using qv::probeStatusForError;
+using qv::ProbeStep;
 
 namespace {
 

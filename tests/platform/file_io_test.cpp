@@ -17,8 +17,8 @@
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
-using qv::platform::UniqueFd;
 using qv::platform::replaceFile;
+using qv::platform::UniqueFd;
 using qv::platform::writeAll;
 using qv::test::makeTempDir;
 using qv::test::readFile;

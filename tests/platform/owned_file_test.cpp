@@ -10,8 +10,8 @@
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
-using qv::platform::OwnedFileMode;
 using qv::platform::openOwnedFile;
+using qv::platform::OwnedFileMode;
 using qv::test::makeTempDir;
 using qv::test::readFile;
 using qv::test::writeFile;

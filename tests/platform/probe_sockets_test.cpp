@@ -3,9 +3,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <sys/time.h>
 #include <thread>
 
@@ -75,7 +75,7 @@ TEST(ProbeSockets, SendTimeoutIsATimeval) {
     socklen_t length = sizeof value;
     ASSERT_EQ(::getsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &value, &length), 0);
     EXPECT_EQ(value.tv_sec, 2);
-    EXPECT_NEAR(value.tv_usec, 750000, 10000);  // the kernel keeps it in clock ticks
+    EXPECT_NEAR(value.tv_usec, 750000, 10000);     // the kernel keeps it in clock ticks
     ASSERT_TRUE(setSendTimeout(socket.get(), 0));  // never "forever"
     ASSERT_EQ(::getsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &value, &length), 0);
     EXPECT_EQ(value.tv_sec, 0);

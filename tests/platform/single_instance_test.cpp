@@ -19,9 +19,7 @@ using qv::platform::UniqueFd;
 namespace {
 
 // A name of this test process only, so parallel test programs never meet.
-std::string uniqueName(const std::string& stem) {
-    return "QvTest_" + stem + "_" + std::to_string(::getpid());
-}
+std::string uniqueName(const std::string& stem) { return "QvTest_" + stem + "_" + std::to_string(::getpid()); }
 
 // A child that claims the name, reports the outcome through a pipe and then
 // waits to be killed.

@@ -14,8 +14,7 @@ namespace qv::test {
 // Runs the event loop (pending events, idle handlers, GTK's own sources and
 // timers) until the condition holds or the deadline passes; returns the
 // condition's last value. Never a fixed sleep: tests wait for what they need.
-bool pumpUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // Runs the loop until nothing is pending any more (bounded).
 void pumpEvents();

@@ -52,9 +52,8 @@ public:
 
     bool send(std::string_view bytes) override {
         while (!bytes.empty()) {
-            const int sent = runTls(session, socketFd, stopSignal, [&] {
-                return SSL_write(session, bytes.data(), static_cast<int>(bytes.size()));
-            });
+            const int sent = runTls(session, socketFd, stopSignal,
+                                    [&] { return SSL_write(session, bytes.data(), static_cast<int>(bytes.size())); });
             if (sent <= 0) return false;
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
@@ -65,8 +64,7 @@ public:
 
     void holdOpen() override {
         char buffer[4096];
-        while (runTls(session, socketFd, stopSignal, [&] { return SSL_read(session, buffer, sizeof buffer); }) > 0) {
-        }
+        while (runTls(session, socketFd, stopSignal, [&] { return SSL_read(session, buffer, sizeof buffer); }) > 0) {}
     }
 
 private:

@@ -9,8 +9,8 @@
 
 namespace qv::test {
 
-LoopbackAcceptor::LoopbackAcceptor(Handler handler, Dispatch dispatch, const std::string& address,
-                                   std::uint16_t port, int acceptThreads)
+LoopbackAcceptor::LoopbackAcceptor(Handler handler, Dispatch dispatch, const std::string& address, std::uint16_t port,
+                                   int acceptThreads)
     : handler(std::move(handler)), dispatch(dispatch) {
     // Non-blocking, so that accept threads that lose a race go back to poll.
     listener = platform::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));

@@ -123,8 +123,7 @@ int NetworkNamespace::runProgram(const std::vector<std::string>& argv, std::stri
     }
     ::close(pipeFds[0]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (output != nullptr) *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -137,9 +136,9 @@ bool NetworkNamespace::prepareFirewall(std::string& whyNot) const {
     }
     std::string output;
     if (runProgram({"nft", "add", "table", "inet", "qvtest"}, &output) != 0 ||
-        runProgram({"nft", "add", "chain", "inet", "qvtest", "input",
-                    "{ type filter hook input priority 0; policy accept; }"},
-                   &output) != 0) {
+        runProgram(
+            {"nft", "add", "chain", "inet", "qvtest", "input", "{ type filter hook input priority 0; policy accept; }"},
+            &output) != 0) {
         whyNot = "nftables is unusable here: " + output;
         return false;
     }
@@ -149,8 +148,7 @@ bool NetworkNamespace::prepareFirewall(std::string& whyNot) const {
 
 bool NetworkNamespace::addInputRule(const std::string& rule, std::string* error) const {
     std::string output;
-    if (!prepareFirewall(output) ||
-        runProgram({"nft", "add", "rule", "inet", "qvtest", "input", rule}, &output) != 0) {
+    if (!prepareFirewall(output) || runProgram({"nft", "add", "rule", "inet", "qvtest", "input", rule}, &output) != 0) {
         if (error != nullptr) *error = output;
         return false;
     }

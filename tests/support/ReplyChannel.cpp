@@ -11,8 +11,7 @@ ReplyScript text(std::string response) {
 ReplyScript trickle(std::string head, std::chrono::milliseconds interval) {
     return [head, interval](ReplyChannel& channel) {
         if (!channel.send(head)) return;
-        while (channel.pause(interval) && channel.send("x")) {
-        }
+        while (channel.pause(interval) && channel.send("x")) {}
     };
 }
 

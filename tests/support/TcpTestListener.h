@@ -11,8 +11,7 @@ namespace qv::test {
 // more accept threads keep up with more connecting threads.
 class TcpTestListener {
 public:
-    explicit TcpTestListener(const std::string& address = "127.0.0.1", std::uint16_t port = 0,
-                             int acceptThreads = 1);
+    explicit TcpTestListener(const std::string& address = "127.0.0.1", std::uint16_t port = 0, int acceptThreads = 1);
 
     std::uint16_t port() const { return acceptor.port(); }
     std::size_t acceptedCount() const { return acceptor.acceptedCount(); }

@@ -8,8 +8,7 @@
 
 namespace qv::test {
 
-UdpTestResponder::UdpTestResponder(std::optional<std::string> reply, const std::string& address,
-                                   std::uint16_t port)
+UdpTestResponder::UdpTestResponder(std::optional<std::string> reply, const std::string& address, std::uint16_t port)
     : reply(std::move(reply)) {
     udpSocket = platform::UniqueFd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     sockaddr_in local{};

@@ -6,11 +6,9 @@
 namespace qv::test {
 namespace {
 
-void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-    ADD_FAILURE_AT(file.utf8_str().data(), line)
-        << "wx assertion \"" << cond.utf8_str().data() << "\" failed in "
-        << func.utf8_str().data() << ": " << msg.utf8_str().data();
+void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_str().data(), line) << "wx assertion \"" << cond.utf8_str().data() << "\" failed in "
+                                                 << func.utf8_str().data() << ": " << msg.utf8_str().data();
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ bool XServer::start(std::string& error) {
                 ::dup2(devNull, 2);
             }
         }
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x1024x24",
-                 "-nolisten", "tcp", "-noreset", "-dpi", "96", static_cast<char*>(nullptr));
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                 "-noreset", "-dpi", "96", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -75,8 +75,7 @@ void XServer::stop() {
     if (serverPid <= 0) return;
     ::kill(serverPid, SIGTERM);
     int status = 0;
-    while (::waitpid(serverPid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(serverPid, &status, 0) < 0 && errno == EINTR) {}
     serverPid = -1;
 }
 

@@ -29,8 +29,8 @@ inline std::optional<std::string> xTextProperty(GtkWidget* widget, const char* n
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     const Atom property = XInternAtom(display, name, False);
-    if (XGetWindowProperty(display, xid, property, 0, 1024, False, AnyPropertyType, &type, &format,
-                           &count, &remaining, &data) == Success &&
+    if (XGetWindowProperty(display, xid, property, 0, 1024, False, AnyPropertyType, &type, &format, &count, &remaining,
+                           &data) == Success &&
         type != None && format == 8) {
         value = std::string(reinterpret_cast<const char*>(data), count);
     }

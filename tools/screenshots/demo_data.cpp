@@ -59,8 +59,8 @@ void writeDemoHistory(DatabaseManager& database, const std::vector<Target>& targ
     std::mt19937 random(20240501);
     std::uniform_int_distribution<int> percent(0, 99);
     for (const Target& target : targets) {
-        const auto host = std::find_if(kHosts.begin(), kHosts.end(),
-                                       [&](const DemoHost& h) { return target.hostname == h.address; });
+        const auto host =
+            std::find_if(kHosts.begin(), kHosts.end(), [&](const DemoHost& h) { return target.hostname == h.address; });
         const std::int64_t typical = host != kHosts.end() ? host->latencyMs : 5;
         std::normal_distribution<double> jitter(0.0, static_cast<double>(typical) * 0.4 + 0.5);
         for (const Service& service : target.services) {
@@ -95,8 +95,7 @@ void writeDemoHistory(DatabaseManager& database, const std::vector<Target>& targ
 
 ProbeResult demoAnswer(const std::string& host, Protocol protocol, std::uint16_t port) {
     ProbeResult result;
-    const auto found =
-        std::find_if(kHosts.begin(), kHosts.end(), [&](const DemoHost& h) { return host == h.address; });
+    const auto found = std::find_if(kHosts.begin(), kHosts.end(), [&](const DemoHost& h) { return host == h.address; });
     if (host == kDownHost) {
         result.status = ProbeStatus::Timeout;
     } else if (host == kRefusingHost && protocol == Protocol::TCP && port == 22) {

@@ -208,16 +208,15 @@ void dialogs(Session& session, MainWindow* parent) {
         dialog->Destroy();
     });
     modalPicture<wxMessageDialogEx>(session, "message-box", [&] {
-        showMessage(tr("main.confirm_exit"), tr("dialog.confirm"), wxYES | wxNO | wxICON_QUESTION | wxCENTRE,
-                    parent);
+        showMessage(tr("main.confirm_exit"), tr("dialog.confirm"), wxYES | wxNO | wxICON_QUESTION | wxCENTRE, parent);
     });
 }
 
 // Opened before any main window scans, so that it shows the made-up history
 // alone.
 void statisticsWindow(Session& session) {
-    auto* window = new HostStatisticsWindow(nullptr, session.targets.front(), session.database, session.themes,
-                                            session.desktop);
+    auto* window =
+        new HostStatisticsWindow(nullptr, session.targets.front(), session.database, session.themes, session.desktop);
     qv::test::showAndWait(window, kWindowTimeout);
     letPaint(kSettle);
     writePicture(session, window, "host-statistics");

@@ -78,8 +78,8 @@ wxImage captureOnScreen(wxTopLevelWindow* window) {
     const int y1 = std::min(top + attributes.height, screen.height);
     if (x1 <= x0 || y1 <= y0) return wxImage();
 
-    XImage* pixels = XGetImage(display, root, x0, y0, static_cast<unsigned>(x1 - x0),
-                               static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    XImage* pixels = XGetImage(display, root, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
+                               AllPlanes, ZPixmap);
     if (pixels == nullptr) return wxImage();
     const Channel red = channelOf(pixels->red_mask);
     const Channel green = channelOf(pixels->green_mask);

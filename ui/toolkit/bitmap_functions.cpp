@@ -50,9 +50,9 @@ void smoothAlpha(wxImage& image) {
     };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const unsigned int sum = 1 * at(x - 1, y - 1) + 2 * at(x, y - 1) + 1 * at(x + 1, y - 1) +
-                                     2 * at(x - 1, y) + 4 * at(x, y) + 2 * at(x + 1, y) +
-                                     1 * at(x - 1, y + 1) + 2 * at(x, y + 1) + 1 * at(x + 1, y + 1);
+            const unsigned int sum = 1 * at(x - 1, y - 1) + 2 * at(x, y - 1) + 1 * at(x + 1, y - 1) + 2 * at(x - 1, y) +
+                                     4 * at(x, y) + 2 * at(x + 1, y) + 1 * at(x - 1, y + 1) + 2 * at(x, y + 1) +
+                                     1 * at(x + 1, y + 1);
             alpha[static_cast<size_t>(y) * width + x] = static_cast<unsigned char>(sum / 16);
         }
     }

@@ -13,14 +13,10 @@ std::int64_t chooseYStep(std::int64_t max) {
 
 wxColour statusDotColour(ProbeStatus status) {
     switch (status) {
-        case ProbeStatus::Available:
-            return wxColour(34, 170, 68);
-        case ProbeStatus::Timeout:
-            return wxColour(221, 136, 0);
-        case ProbeStatus::Refused:
-            return wxColour(204, 34, 34);
-        default:
-            return wxColour(170, 34, 34);
+        case ProbeStatus::Available: return wxColour(34, 170, 68);
+        case ProbeStatus::Timeout: return wxColour(221, 136, 0);
+        case ProbeStatus::Refused: return wxColour(204, 34, 34);
+        default: return wxColour(170, 34, 34);
     }
 }
 

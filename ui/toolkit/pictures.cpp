@@ -49,14 +49,8 @@ wxBitmap getRestartBitmap(int size) { return makeIconBitmap(wxBitmap(restart_xpm
 
 wxBitmap getErrorIconBitmap(int size) { return makeIconBitmap(wxBitmap(error_icon_xpm), size); }
 
-wxBitmap getWarningIconBitmap(int size) {
-    return makeIconBitmap(wxBitmap(warning_icon_xpm), size);
-}
+wxBitmap getWarningIconBitmap(int size) { return makeIconBitmap(wxBitmap(warning_icon_xpm), size); }
 
-wxBitmap getQuestionIconBitmap(int size) {
-    return makeIconBitmap(wxBitmap(question_icon_xpm), size);
-}
+wxBitmap getQuestionIconBitmap(int size) { return makeIconBitmap(wxBitmap(question_icon_xpm), size); }
 
-wxBitmap getInformationIconBitmap(int size) {
-    return makeIconBitmap(wxBitmap(information_icon_xpm), size);
-}
+wxBitmap getInformationIconBitmap(int size) { return makeIconBitmap(wxBitmap(information_icon_xpm), size); }

@@ -19,8 +19,7 @@ bool present(const std::filesystem::path& candidate) {
 
 namespace qv {
 
-std::filesystem::path findFolderNearExecutable(const std::filesystem::path& exePath,
-                                               const std::string& name) {
+std::filesystem::path findFolderNearExecutable(const std::filesystem::path& exePath, const std::string& name) {
     const std::filesystem::path exeDir = exePath.parent_path();
     const std::filesystem::path localDir = exeDir / name;
     const std::filesystem::path siblingDir = exeDir.parent_path() / name;
@@ -31,13 +30,11 @@ std::filesystem::path findFolderNearExecutable(const std::filesystem::path& exeP
     return localDir;
 }
 
-std::filesystem::path findFileNearExecutable(const std::filesystem::path& exePath,
-                                             const std::string& fileName) {
+std::filesystem::path findFileNearExecutable(const std::filesystem::path& exePath, const std::string& fileName) {
     const std::filesystem::path exeDir = exePath.parent_path();
     const std::filesystem::path localFile = exeDir / fileName;
     const std::filesystem::path siblingFile = exeDir.parent_path() / fileName;
-    const std::filesystem::path localParentFile =
-        exeDir.parent_path().parent_path() / "resources" / fileName;
+    const std::filesystem::path localParentFile = exeDir.parent_path().parent_path() / "resources" / fileName;
     for (const auto& candidate : {localFile, siblingFile, localParentFile}) {
         if (present(candidate)) return candidate;
     }

@@ -23,9 +23,7 @@ std::filesystem::path getResourcePath(const std::string& fileName);
 namespace qv {
 
 // The searches above for an executable at exePath.
-std::filesystem::path findFolderNearExecutable(const std::filesystem::path& exePath,
-                                               const std::string& name);
-std::filesystem::path findFileNearExecutable(const std::filesystem::path& exePath,
-                                             const std::string& fileName);
+std::filesystem::path findFolderNearExecutable(const std::filesystem::path& exePath, const std::string& name);
+std::filesystem::path findFileNearExecutable(const std::filesystem::path& exePath, const std::string& fileName);
 
 }  // namespace qv

@@ -39,10 +39,9 @@ wxBEGIN_EVENT_TABLE(wxBeveledPanel, wxPanel)
     EVT_SYS_COLOUR_CHANGED(wxBeveledPanel::onSysColourChanged)
 wxEND_EVENT_TABLE()
 
-wxBeveledPanel::wxBeveledPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                               const wxSize& size, int outerStyle, int innerStyle)
-    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE, "panel"),
-      customBackground(false) {
+wxBeveledPanel::wxBeveledPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, int outerStyle,
+                               int innerStyle)
+    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE, "panel"), customBackground(false) {
     outer.style = outerStyle;
     inner.style = innerStyle;
     applyDefaultBackground();

@@ -14,8 +14,8 @@ class wxBeveledPanel : public wxPanel {
 public:
     // outerStyle and innerStyle: 0 none, 1 raised, 2 sunken. The styles are
     // fixed for the panel's life.
-    wxBeveledPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-                   int outerStyle, int innerStyle);
+    wxBeveledPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, int outerStyle,
+                   int innerStyle);
     ~wxBeveledPanel() override;
 
     // An owner's colour: from now on the panel no longer follows the system

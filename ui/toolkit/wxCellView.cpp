@@ -76,15 +76,12 @@ void drawText(wxDC& dc, const wxString& text, int x, int y) {
     }
 }
 
-
 }  // namespace
 
 wxCellView::wxCellView() { init(); }
 
-wxCellView::wxCellView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
-                       std::int32_t style)
-    : wxScrolledWindow(parent, id, position, size, wxHSCROLL | wxVSCROLL | wxBORDER_SUNKEN | wxTAB_TRAVERSAL,
-                       "panel") {
+wxCellView::wxCellView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, std::int32_t style)
+    : wxScrolledWindow(parent, id, position, size, wxHSCROLL | wxVSCROLL | wxBORDER_SUNKEN | wxTAB_TRAVERSAL, "panel") {
     init();
     styleFlags = style;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -537,14 +534,9 @@ bool wxCellView::paintCell(PaintPass& pass, std::uint32_t row, std::uint32_t col
     const int content = extent.x + gap;
     int dx = 4;
     switch (dataSource->getColumnAlignment(column)) {
-        case qv::AlignRight:
-            dx = cell.width - content - 4;
-            break;
-        case qv::AlignCentre:
-            dx = (cell.width - content) / 2 + 1;
-            break;
-        default:
-            break;
+        case qv::AlignRight: dx = cell.width - content - 4; break;
+        case qv::AlignCentre: dx = (cell.width - content) / 2 + 1; break;
+        default: break;
     }
     const int dy = (cell.height - extent.y) / 2 - 1;
 
@@ -672,9 +664,7 @@ void wxCellView::onKeyDown(wxKeyEvent& event) {
                 moved = true;
             }
             break;
-        default:
-            event.Skip();
-            return;
+        default: event.Skip(); return;
     }
     if (!moved) return;
 

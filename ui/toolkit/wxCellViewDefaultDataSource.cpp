@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::int32_t kMinimumColumnWidth = 10;  // pixels
-constexpr std::int32_t kMissingRowHeight = 16;  // pixels
+constexpr std::int32_t kMissingRowHeight = 16;    // pixels
 
 wxFont defaultGuiFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT); }
 
@@ -30,7 +30,6 @@ long numericSortValue(const wxString& text) {
     }
     return value;
 }
-
 
 }  // namespace
 
@@ -60,9 +59,7 @@ wxCellViewDefaultDataSource::~wxCellViewDefaultDataSource() {
     columns.clear();
 }
 
-std::uint32_t wxCellViewDefaultDataSource::getColumnCount() const {
-    return static_cast<std::uint32_t>(columns.size());
-}
+std::uint32_t wxCellViewDefaultDataSource::getColumnCount() const { return static_cast<std::uint32_t>(columns.size()); }
 
 wxString wxCellViewDefaultDataSource::getColumnTitle(std::uint32_t column) const {
     return column < columns.size() ? columns[column].getTitle() : wxString();
@@ -168,7 +165,9 @@ void wxCellViewDefaultDataSource::addColumn(const wxColumn& column) {
     notifyChanged();
 }
 
-void wxCellViewDefaultDataSource::addColumn(const wxString& title) { addColumn(wxColumn(title, 0, qv::AlignLeft, false)); }
+void wxCellViewDefaultDataSource::addColumn(const wxString& title) {
+    addColumn(wxColumn(title, 0, qv::AlignLeft, false));
+}
 
 void wxCellViewDefaultDataSource::insertColumn(const wxColumn& column, std::uint32_t index) {
     if (index > columns.size()) return;
@@ -280,16 +279,14 @@ void wxCellViewDefaultDataSource::setCellText(const wxString& text, std::uint32_
     notifyChanged();
 }
 
-void wxCellViewDefaultDataSource::setCellBackground(const wxColour& colour, std::uint32_t row,
-                                                    std::uint32_t column) {
+void wxCellViewDefaultDataSource::setCellBackground(const wxColour& colour, std::uint32_t row, std::uint32_t column) {
     wxRow* r = rowAt(row);
     if (r == nullptr || column >= r->getItemCount()) return;
     r->setItemBackground(colour, column);
     notifyChanged();
 }
 
-void wxCellViewDefaultDataSource::setCellTextColour(const wxColour& colour, std::uint32_t row,
-                                                    std::uint32_t column) {
+void wxCellViewDefaultDataSource::setCellTextColour(const wxColour& colour, std::uint32_t row, std::uint32_t column) {
     wxRow* r = rowAt(row);
     if (r == nullptr || column >= r->getItemCount()) return;
     r->setItemTextColour(colour, column);
@@ -474,4 +471,6 @@ const wxRow* wxCellViewDefaultDataSource::rowAt(std::uint32_t index) const {
     return index < rows.size() ? rows[index].get() : nullptr;
 }
 
-wxRow* wxCellViewDefaultDataSource::rowAt(std::uint32_t index) { return index < rows.size() ? rows[index].get() : nullptr; }
+wxRow* wxCellViewDefaultDataSource::rowAt(std::uint32_t index) {
+    return index < rows.size() ? rows[index].get() : nullptr;
+}

@@ -21,7 +21,7 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-constexpr int kBorderReach = 6;  // a border is near when closer than this, in pixels
+constexpr int kBorderReach = 6;          // a border is near when closer than this, in pixels
 constexpr int kMinimumColumnWidth = 10;  // pixels
 
 bool nearBorder(int border, int mx) { return std::abs(border - mx) < kBorderReach; }

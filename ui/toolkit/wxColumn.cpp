@@ -17,8 +17,7 @@ wxColumn::wxColumn() : wxColumn(wxString(), 0, qv::AlignLeft, false) {}
 wxColumn::wxColumn(const wxString& title, std::int32_t width, std::int32_t alignment, bool sortable)
     : title(title), width(width), alignment(alignment), sortable(sortable) {
     if (this->width == 0) {
-        this->width = title.empty()
-                          ? kUntitledWidth
-                          : measureTextWidth(title, wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+        this->width =
+            title.empty() ? kUntitledWidth : measureTextWidth(title, wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     }
 }

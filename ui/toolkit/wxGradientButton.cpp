@@ -23,8 +23,7 @@ double degrees(double value) { return value * std::numbers::pi / 180.0; }
 
 // The rounded rectangle of the button's border and fill: straight edges
 // joined by quarter circles of radius q, every arc clockwise on the screen.
-wxGraphicsPath roundedRectangle(wxGraphicsContext& gc, double x, double y, double w, double h,
-                                double q) {
+wxGraphicsPath roundedRectangle(wxGraphicsContext& gc, double x, double y, double w, double h, double q) {
     wxGraphicsPath path = gc.CreatePath();
     path.MoveToPoint(x + q, y);
     path.AddLineToPoint(x + w - q, y);
@@ -69,9 +68,8 @@ wxBEGIN_EVENT_TABLE(wxGradientButton, wxWindow)
     EVT_ERASE_BACKGROUND(wxGradientButton::onEraseBackground)
 wxEND_EVENT_TABLE()
 
-wxGradientButton::wxGradientButton(wxWindow* parent, wxWindowID id, const wxString& label,
-                                   Theme* theme, const wxPoint& pos, const wxSize& size,
-                                   long style)
+wxGradientButton::wxGradientButton(wxWindow* parent, wxWindowID id, const wxString& label, Theme* theme,
+                                   const wxPoint& pos, const wxSize& size, long style)
     : wxWindow(parent, id, pos, size, style | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE, "panel"),
       label(label),
       pressed(false),
@@ -92,8 +90,8 @@ void wxGradientButton::applyTheme(const Theme& theme) {
     const wxColour c3 = theme.getButtonText();
     const wxColour c4 = theme.getDisabledText();
     const wxColour c5 = theme.getAccent();
-    auto make = [](const wxColour& top, const wxColour& bottom, const wxColour& border,
-                   int highlightAlpha, const wxColour& text, int borderWidth, int highlightSize) {
+    auto make = [](const wxColour& top, const wxColour& bottom, const wxColour& border, int highlightAlpha,
+                   const wxColour& text, int borderWidth, int highlightSize) {
         ButtonStateStyle s;
         s.gradientTop = top;
         s.gradientBottom = bottom;
@@ -105,12 +103,10 @@ void wxGradientButton::applyTheme(const Theme& theme) {
         s.horizontalGradient = 0;
         return s;
     };
-    styles[static_cast<int>(ButtonState::Normal)] =
-        make(blend(c1, white, 0.8), blend(c0, c2, 0.3), c2, 80, c3, 1, 2);
+    styles[static_cast<int>(ButtonState::Normal)] = make(blend(c1, white, 0.8), blend(c0, c2, 0.3), c2, 80, c3, 1, 2);
     styles[static_cast<int>(ButtonState::Hover)] = make(blend(c1, white, 0.2), c0, c5, 120, c3, 1, 2);
     styles[static_cast<int>(ButtonState::Pressed)] = make(c0, c1, blend(c2, black, 0.2), 40, c3, 2, 2);
-    styles[static_cast<int>(ButtonState::Disabled)] =
-        make(blend(c1, white, 0.5), c0, blend(c2, c0, 0.5), 20, c4, 1, 0);
+    styles[static_cast<int>(ButtonState::Disabled)] = make(blend(c1, white, 0.5), c0, blend(c2, c0, 0.5), 20, c4, 1, 0);
     styles[static_cast<int>(ButtonState::FocusedHover)] = make(c1, c0, c5, 100, c3, 2, 2);
 }
 
@@ -256,9 +252,8 @@ void wxGradientButton::paintWithGraphics(wxGraphicsContext& gc, const ButtonStat
     wxRect f = r.Deflate(bw + hs, bw + hs);
     f.height += 1;
     const int fillRadius = std::max(cornerRadius - bw - hs, 0);
-    const wxGraphicsPath fill = fillRadius > 0
-                                    ? roundedRectangle(gc, f.x, f.y, f.width, f.height, fillRadius)
-                                    : plainRectangle(gc, f.x, f.y, f.width, f.height);
+    const wxGraphicsPath fill = fillRadius > 0 ? roundedRectangle(gc, f.x, f.y, f.width, f.height, fillRadius)
+                                               : plainRectangle(gc, f.x, f.y, f.width, f.height);
     const double endX = s.horizontalGradient != 0 ? f.x + f.width : f.x;
     const double endY = s.horizontalGradient != 0 ? f.y : f.y + f.height;
     gc.SetPen(*wxTRANSPARENT_PEN);
@@ -267,8 +262,8 @@ void wxGradientButton::paintWithGraphics(wxGraphicsContext& gc, const ButtonStat
 
     if (bw > 0) {
         const double x = r.x + bw, y = r.y + bw, w = r.width - 2 * bw, h = r.height - 2 * bw;
-        const wxGraphicsPath border = cornerRadius > 0 ? roundedRectangle(gc, x, y, w, h, cornerRadius)
-                                                       : plainRectangle(gc, x, y, w, h);
+        const wxGraphicsPath border =
+            cornerRadius > 0 ? roundedRectangle(gc, x, y, w, h, cornerRadius) : plainRectangle(gc, x, y, w, h);
         gc.SetBrush(*wxTRANSPARENT_BRUSH);
         gc.SetPen(wxPen(s.border, bw, wxPENSTYLE_SOLID));
         gc.StrokePath(border);
@@ -292,8 +287,7 @@ void wxGradientButton::paintWithoutGraphics(wxDC& dc, const ButtonStateStyle& s)
 
     wxRect f = r.Deflate(bw + hs, bw + hs);
     f.height += 1;
-    dc.GradientFillLinear(f, s.gradientTop, s.gradientBottom,
-                          s.horizontalGradient != 0 ? wxRIGHT : wxDOWN);
+    dc.GradientFillLinear(f, s.gradientTop, s.gradientBottom, s.horizontalGradient != 0 ? wxRIGHT : wxDOWN);
 
     if (bw > 0) {
         dc.SetPen(wxPen(s.border, bw));

@@ -22,8 +22,7 @@ public:
     // theme must not be null; the button copies its colours and keeps no
     // pointer to it.
     wxGradientButton(wxWindow* parent, wxWindowID id, const wxString& label, Theme* theme,
-                     const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                     long style = 0);
+                     const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
     ~wxGradientButton() override;
 
     // Fills the five state styles from the theme's button colours; no repaint.

@@ -61,11 +61,11 @@ struct ChartLayout {
     int plotBottom = 0;
     int plotRight = 0;
     int labelGap = 0;
-    const ScanResult* shown = nullptr;  // the first shown sample
-    int count = 0;                      // shown samples, at least 1
-    std::int64_t step = 1;              // between grid lines
-    std::uint64_t yMax = 1;             // the top of the y axis
-    bool anyMeasured = false;           // a shown sample has a latency
+    const ScanResult* shown = nullptr;      // the first shown sample
+    int count = 0;                          // shown samples, at least 1
+    std::int64_t step = 1;                  // between grid lines
+    std::uint64_t yMax = 1;                 // the top of the y axis
+    bool anyMeasured = false;               // a shown sample has a latency
     std::vector<wxPoint2DDouble> points;    // one per shown sample
     std::vector<SegmentControls> controls;  // one pair per segment between points
 
@@ -101,8 +101,7 @@ ChartLayout layOut(const wxRect& plot, int labelGap, const ScanResult* shown, in
     // A failed probe sits on the bottom edge.
     layout.points.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const int y =
-            shown[i].latencyMs < 0 ? layout.plotBottom : layout.yAt(static_cast<double>(shown[i].latencyMs));
+        const int y = shown[i].latencyMs < 0 ? layout.plotBottom : layout.yAt(static_cast<double>(shown[i].latencyMs));
         layout.points.emplace_back(layout.xAt(i), y);
     }
     layout.controls = splineControls(layout.points);
@@ -301,8 +300,7 @@ void wxLatencyChart::draw(wxDC& dc) {
     const int marginTop = FromDIP(10);
     const int marginRight = FromDIP(10);
     const int marginBottom = FromDIP(28);
-    const wxRect plot(marginLeft, marginTop, client.x - marginLeft - marginRight,
-                      client.y - marginTop - marginBottom);
+    const wxRect plot(marginLeft, marginTop, client.x - marginLeft - marginRight, client.y - marginTop - marginBottom);
     if (plot.width < 10 || plot.height < 10) return;
     plotRect = plot;
 

@@ -10,8 +10,8 @@
 
 #include "core/Translator.h"
 #include "ui/toolkit/bitmap_functions.h"
-#include "ui/toolkit/pictures.h"
 #include "ui/toolkit/message_box.h"
+#include "ui/toolkit/pictures.h"
 #include "ui/toolkit/wxGradientButton.h"
 
 namespace {
@@ -56,8 +56,7 @@ wxEND_EVENT_TABLE()
 
 wxMessageDialogEx::wxMessageDialogEx() : wxMessageDialogEx(wxString(), "Message", wxOK, nullptr) {}
 
-wxMessageDialogEx::wxMessageDialogEx(const wxString& message, const wxString& caption, long style,
-                                     wxWindow* parent) {
+wxMessageDialogEx::wxMessageDialogEx(const wxString& message, const wxString& caption, long style, wxWindow* parent) {
     wxDialog::Create(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxCAPTION, "dialog");
     this->message = message;
     this->caption = caption;
@@ -109,8 +108,7 @@ void wxMessageDialogEx::buildLayout(bool centre) {
     // The band shows through around the rounded buttons.
     for (wxGradientButton* button : {firstButton, secondButton, cancelButton}) {
         if (button == nullptr) continue;
-        button->setBackgroundPainter(
-            [this](wxDC& dc, const wxRect& rect) { paintBackground(dc, rect); });
+        button->setBackgroundPainter([this](wxDC& dc, const wxRect& rect) { paintBackground(dc, rect); });
     }
 
     if (noDefault && (buttonMask & maskYesNo)) {
@@ -132,8 +130,7 @@ wxSizer* wxMessageDialogEx::buildContentRow() {
     iconPanel->SetBackgroundColour(GetBackgroundColour());
     iconPanel->Bind(wxEVT_PAINT, &wxMessageDialogEx::onIconPaint, this);
 
-    messageText = new wxStaticText(this, wxID_ANY, message, wxDefaultPosition, wxDefaultSize, 0,
-                                   "staticText");
+    messageText = new wxStaticText(this, wxID_ANY, message, wxDefaultPosition, wxDefaultSize, 0, "staticText");
 
     auto* contentRow = new wxBoxSizer(wxHORIZONTAL);
     contentRow->Add(iconPanel, 0, wxLEFT | wxRIGHT | wxTOP, margin);
@@ -146,17 +143,17 @@ wxSizer* wxMessageDialogEx::buildButtonBand() {
     const int buttonGap = FromDIP(kButtonGap);
     Theme* theme = activeThemeOrSystem();
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    firstButton = new wxGradientButton(this, firstButtonId, buttonLabels[0], theme, wxDefaultPosition,
-                                       wxDefaultSize, 0);
+    firstButton =
+        new wxGradientButton(this, firstButtonId, buttonLabels[0], theme, wxDefaultPosition, wxDefaultSize, 0);
     buttonRow->Add(firstButton, 0, 0, 0);
     if (buttonMask & maskYesNo) {
-        secondButton = new wxGradientButton(this, secondButtonId, buttonLabels[1], theme,
-                                            wxDefaultPosition, wxDefaultSize, 0);
+        secondButton =
+            new wxGradientButton(this, secondButtonId, buttonLabels[1], theme, wxDefaultPosition, wxDefaultSize, 0);
         buttonRow->Add(secondButton, 0, wxLEFT, buttonGap);
     }
     if (buttonMask & maskCancel) {
-        cancelButton = new wxGradientButton(this, cancelButtonId, buttonLabels[2], theme,
-                                            wxDefaultPosition, wxDefaultSize, 0);
+        cancelButton =
+            new wxGradientButton(this, cancelButtonId, buttonLabels[2], theme, wxDefaultPosition, wxDefaultSize, 0);
         buttonRow->Add(cancelButton, 0, wxLEFT, buttonGap);
     }
 
@@ -211,9 +208,7 @@ void wxMessageDialogEx::paintIcon(wxDC& dc) {
     if (icon.IsOk()) dc.DrawBitmap(flattenAlpha(icon, background), FromDIP(kIconInset), 0, false);
 }
 
-void wxMessageDialogEx::onFirstButton(wxCommandEvent&) {
-    EndModal((buttonMask & maskYesNo) ? wxYES : wxOK);
-}
+void wxMessageDialogEx::onFirstButton(wxCommandEvent&) { EndModal((buttonMask & maskYesNo) ? wxYES : wxOK); }
 
 void wxMessageDialogEx::onSecondButton(wxCommandEvent&) { EndModal(wxNO); }
 

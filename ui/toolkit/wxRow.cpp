@@ -49,9 +49,7 @@ void wxRow::updateMetrics(wxWindow* window) {
     height = tallest + 4;
 }
 
-const wxRowItem* wxRow::itemAt(std::uint32_t index) const {
-    return index < items.size() ? &items[index] : nullptr;
-}
+const wxRowItem* wxRow::itemAt(std::uint32_t index) const { return index < items.size() ? &items[index] : nullptr; }
 
 wxRowItem* wxRow::itemAt(std::uint32_t index) { return index < items.size() ? &items[index] : nullptr; }
 

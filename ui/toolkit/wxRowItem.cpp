@@ -4,11 +4,9 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(wxRowItem, wxObject);
 
-wxRowItem::wxRowItem()
-    : wxRowItem(wxString(), *wxWHITE, *wxBLACK, wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)) {}
+wxRowItem::wxRowItem() : wxRowItem(wxString(), *wxWHITE, *wxBLACK, wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)) {}
 
-wxRowItem::wxRowItem(const wxString& text, const wxColour& background, const wxColour& textColour,
-                     const wxFont& font)
+wxRowItem::wxRowItem(const wxString& text, const wxColour& background, const wxColour& textColour, const wxFont& font)
     : text(text), background(background), textColour(textColour), font(font) {}
 
 void wxRowItem::setText(const wxString& value) {

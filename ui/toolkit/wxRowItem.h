@@ -13,8 +13,7 @@ class wxRowItem : public wxObject {
 public:
     // Empty text, white background, black text, the default GUI font.
     wxRowItem();
-    wxRowItem(const wxString& text, const wxColour& background, const wxColour& textColour,
-              const wxFont& font);
+    wxRowItem(const wxString& text, const wxColour& background, const wxColour& textColour, const wxFont& font);
 
     const wxString& getText() const { return text; }
     // Invalidates the cached extent.
@@ -43,7 +42,7 @@ private:
     wxColour textColour;
     wxFont font;
     wxBitmap bitmap;
-    int extentWidth = 0;  // pixels
+    int extentWidth = 0;   // pixels
     int extentHeight = 0;  // pixels
     bool extentValid = false;
 

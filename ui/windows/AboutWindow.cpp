@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr int kPictureSize = 64;            // pixels
-constexpr int kHeadlineWrap = 400;          // DIPs
-constexpr int kDescriptionWrap = 350;       // DIPs
-constexpr int kMinimumWidth = 400;          // DIPs
+constexpr int kPictureSize = 64;       // pixels
+constexpr int kHeadlineWrap = 400;     // DIPs
+constexpr int kDescriptionWrap = 350;  // DIPs
+constexpr int kMinimumWidth = 400;     // DIPs
 constexpr int kHeadlineGrowthPoints = 8;
 
 wxString text(const char* key) { return Translator::instance().translateWx(key); }

@@ -171,8 +171,8 @@ void AddTargetWindow::createControls() {
     }
     if (isEdit) {
         auto* label = boldLabel(informationPanel, "target.ip_address");
-        ipAddressCtrl = new wxTextCtrl(informationPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                       wxTE_READONLY);
+        ipAddressCtrl =
+            new wxTextCtrl(informationPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
         addInformationRow(label, ipAddressCtrl);
     }
     {
@@ -229,8 +229,8 @@ void AddTargetWindow::createControls() {
         new wxBeveledPanel(rootPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, kBevelRaised, kBevelSunken);
     enabledCheck = new wxCheckBox(monitoringPanel, wxID_ANY, tr("target.enabled"));
     enabledCheck->SetValue(true);
-    globalPeriodRadio = new wxRadioButton(monitoringPanel, ID_GLOBAL_PERIOD, tr("target.use_global"),
-                                          wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    globalPeriodRadio = new wxRadioButton(monitoringPanel, ID_GLOBAL_PERIOD, tr("target.use_global"), wxDefaultPosition,
+                                          wxDefaultSize, wxRB_GROUP);
     customPeriodRadio = new wxRadioButton(monitoringPanel, ID_CUSTOM_PERIOD, tr("target.scan_period_custom"));
     globalPeriodRadio->SetValue(true);
     periodSpin = new wxSpinCtrl(monitoringPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,

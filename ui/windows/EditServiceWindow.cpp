@@ -118,9 +118,7 @@ EditServiceWindow::~EditServiceWindow() {
     catalogueSource.reset();
 }
 
-Theme* EditServiceWindow::currentTheme() const {
-    return themes ? themes->currentTheme() : activeThemeOrSystem();
-}
+Theme* EditServiceWindow::currentTheme() const { return themes ? themes->currentTheme() : activeThemeOrSystem(); }
 
 bool EditServiceWindow::icmpSelected() const { return protocolCombo->GetSelection() == kIcmpEntry; }
 
@@ -144,8 +142,7 @@ void EditServiceWindow::createControls() {
     catalogueSource->addColumn(protocolColumn);
     catalogueList->setDataSource(catalogueSource.get());
 
-    wxBeveledPanel* deleteBar =
-        makeButtonBar(rootPanel, deleteButton, deleteButtonId, "common.delete", currentTheme());
+    wxBeveledPanel* deleteBar = makeButtonBar(rootPanel, deleteButton, deleteButtonId, "common.delete", currentTheme());
 
     wxStaticText* addHeading = makeBoldText(rootPanel, "edit_service.add_new");
 
@@ -158,8 +155,8 @@ void EditServiceWindow::createControls() {
     grid->Add(makeBoldText(addPanel, "common.name"), 0, labelFlags, 0);
     grid->Add(nameCtrl, 1, wxEXPAND);
 
-    portSpin = new wxSpinCtrl(addPanel, portSpinId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                              wxSP_ARROW_KEYS, 1, 65535, kDefaultPort);
+    portSpin = new wxSpinCtrl(addPanel, portSpinId, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
+                              65535, kDefaultPort);
     qv::setSpinWidth(portSpin, 80);
     grid->Add(makeBoldText(addPanel, "common.port"), 0, labelFlags, 0);
     grid->Add(portSpin, 0);

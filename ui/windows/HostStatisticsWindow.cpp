@@ -56,9 +56,7 @@ std::int64_t rangeStartTime(int position, std::int64_t now) {
 }
 
 // The bullet's colour for a current status: the chart's dot colours.
-wxColour statusBulletColour(ProbeStatus status) {
-    return statusDotColour(status);
-}
+wxColour statusBulletColour(ProbeStatus status) { return statusDotColour(status); }
 
 wxString statusName(const Translator& translator, ProbeStatus status) {
     switch (status) {
@@ -86,9 +84,7 @@ wxString recentLine(const Translator& translator, const ScanResult& result) {
     return line;
 }
 
-wxString utf8(const std::string& text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
+wxString utf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
 
 // A static text showing text as it is: an ampersand in a host name or a
 // description is no mnemonic.
@@ -177,8 +173,8 @@ void HostStatisticsWindow::buildControls() {
         boldTexts.apply(heading);
         cardsSizer->Add(heading, 0, wxLEFT | wxTOP, FromDIP(6));
 
-        auto* panel = new wxBeveledPanel(cardsPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, kBevelSunken,
-                                         kBevelRaised);
+        auto* panel =
+            new wxBeveledPanel(cardsPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, kBevelSunken, kBevelRaised);
         auto* panelSizer = new wxBoxSizer(wxVERTICAL);
         ServiceCard card;
         card.svcName = service.name;
@@ -280,19 +276,18 @@ void HostStatisticsWindow::loadCard(ServiceCard& card, std::int64_t since, std::
     if (stats.lastAvailableAt < 1) {
         lastSeen = translator.translateWx("stats.never_seen");
     } else {
-        lastSeen << formatTimeAgo(stats.lastAvailableAt, now) << "  (" << formatClockTime(stats.lastAvailableAt)
-                 << ')';
+        lastSeen << formatTimeAgo(stats.lastAvailableAt, now) << "  (" << formatClockTime(stats.lastAvailableAt) << ')';
     }
     card.lastSeenText->SetLabelText(qv::translateFormatWx("stats.last_seen", lastSeen));
 
     if (stats.minLatencyMs < 0) {
         card.responseText->SetLabelText(translator.translateWx("stats.no_latency_data"));
     } else {
-        card.responseText->SetLabelText(qv::translateFormatWx("stats.response_time", stats.minLatencyMs,
-                                                              stats.avgLatencyMs, stats.maxLatencyMs));
+        card.responseText->SetLabelText(
+            qv::translateFormatWx("stats.response_time", stats.minLatencyMs, stats.avgLatencyMs, stats.maxLatencyMs));
     }
-    card.breakdownText->SetLabelText(qv::translateFormatWx("stats.breakdown", stats.available, stats.timeouts,
-                                                           stats.refused, stats.errors));
+    card.breakdownText->SetLabelText(
+        qv::translateFormatWx("stats.breakdown", stats.available, stats.timeouts, stats.refused, stats.errors));
 
     const std::vector<ScanResult> recent =
         database->loadRecentScanResults(target.hostname, card.svcName, kChartSamples);
@@ -323,10 +318,6 @@ void HostStatisticsWindow::onClose(wxCloseEvent& event) {
     event.Skip();
 }
 
-void HostStatisticsWindow::onCloseButton(wxCommandEvent&) {
-    Close(false);
-}
+void HostStatisticsWindow::onCloseButton(wxCommandEvent&) { Close(false); }
 
-void HostStatisticsWindow::onRangeChanged(wxCommandEvent&) {
-    loadData();
-}
+void HostStatisticsWindow::onRangeChanged(wxCommandEvent&) { loadData(); }

@@ -99,16 +99,16 @@ void PreferencesWindow::buildControls(bool trayAvailable) {
     }
 
     auto* scanLabel = new wxStaticText(generalPanel, wxID_ANY, text("preferences.scan_period"));
-    scanPeriodSpin = new wxSpinCtrl(generalPanel, scanPeriodSpinId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                    wxSP_ARROW_KEYS, kMinScanPeriod, kMaxScanPeriod, config->getScanPeriod(),
-                                    "wxSpinCtrl");
+    scanPeriodSpin =
+        new wxSpinCtrl(generalPanel, scanPeriodSpinId, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                       kMinScanPeriod, kMaxScanPeriod, config->getScanPeriod(), "wxSpinCtrl");
     qv::setSpinWidth(scanPeriodSpin, 80);
 
     wxStaticText* alarmHeading = makeHeading(outerPanel, "preferences.alarm_sound");
     auto* alarmPanel = new wxBeveledPanel(outerPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, kRaised, kSunken);
-    alarmRadios[kAlarmEvery] = new wxRadioButton(alarmPanel, wxID_ANY, text("preferences.alarm_every"),
-                                                 wxDefaultPosition, wxDefaultSize, wxRB_GROUP, wxDefaultValidator,
-                                                 "radioButton");
+    alarmRadios[kAlarmEvery] =
+        new wxRadioButton(alarmPanel, wxID_ANY, text("preferences.alarm_every"), wxDefaultPosition, wxDefaultSize,
+                          wxRB_GROUP, wxDefaultValidator, "radioButton");
     alarmRadios[kAlarmOnce] = new wxRadioButton(alarmPanel, wxID_ANY, text("preferences.alarm_once"));
     alarmRadios[kAlarmAfterRetries] = new wxRadioButton(alarmPanel, wxID_ANY, text("preferences.alarm_after_retries"));
     if (const int mode = config->getAlarmMode(); mode >= 0 && mode < static_cast<int>(alarmRadios.size())) {

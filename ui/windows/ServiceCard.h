@@ -10,7 +10,7 @@ class wxLatencyChart;
 // not own: the controls belong to the window tree and live as long as the
 // window.
 struct ServiceCard {
-    std::string svcName;  // the service's name, the key of the statistics queries
+    std::string svcName;             // the service's name, the key of the statistics queries
     wxStaticText* bullet = nullptr;  // "●" in the colour of the current status
     wxStaticText* statusText = nullptr;
     wxStaticText* uptimeText = nullptr;

@@ -16,18 +16,14 @@ std::shared_ptr<DesktopServices> systemDesktopServices() {
     return services;
 }
 
-std::int64_t SystemDesktopServices::nowSeconds() {
-    return static_cast<std::int64_t>(std::time(nullptr));
-}
+std::int64_t SystemDesktopServices::nowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-bool SystemDesktopServices::openUrl(const wxString& url) {
-    return wxLaunchDefaultBrowser(url);
-}
+bool SystemDesktopServices::openUrl(const wxString& url) { return wxLaunchDefaultBrowser(url); }
 
 wxString SystemDesktopServices::chooseFile(wxWindow* parent, const wxString& message, const wxString& defaultFile,
                                            const wxString& wildcard, long style) {
-    wxFileDialog dialog(parent, message, wxString(), defaultFile, wildcard, style, wxDefaultPosition,
-                        wxDefaultSize, "filedlg");
+    wxFileDialog dialog(parent, message, wxString(), defaultFile, wildcard, style, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
     if (dialog.ShowModal() != wxID_OK) return wxString();
     return dialog.GetPath();
 }
@@ -47,18 +43,13 @@ void SystemDesktopServices::playSound(const std::filesystem::path& file) {
     if (!soundPlayer->play(file)) ringBell();
 }
 
-void SystemDesktopServices::ringBell() {
-    wxBell();
-}
+void SystemDesktopServices::ringBell() { wxBell(); }
 
-bool SystemDesktopServices::showNotification(wxNotificationMessage& notification, const wxString&,
-                                             const wxString&) {
+bool SystemDesktopServices::showNotification(wxNotificationMessage& notification, const wxString&, const wxString&) {
     return notification.Show(0);
 }
 
-bool SystemDesktopServices::hasSystemTray() {
-    return wxTaskBarIcon::IsAvailable();
-}
+bool SystemDesktopServices::hasSystemTray() { return wxTaskBarIcon::IsAvailable(); }
 
 bool SystemDesktopServices::resolveHostAddress(const std::string& host, std::string& out) {
     return ::resolveHostAddress(host, out);

@@ -20,8 +20,7 @@ public:
                         const wxString& wildcard, long style) override;
     void playSound(const std::filesystem::path& file) override;
     void ringBell() override;
-    bool showNotification(wxNotificationMessage& notification, const wxString& title,
-                          const wxString& message) override;
+    bool showNotification(wxNotificationMessage& notification, const wxString& title, const wxString& message) override;
     bool hasSystemTray() override;
     bool resolveHostAddress(const std::string& host, std::string& out) override;
 

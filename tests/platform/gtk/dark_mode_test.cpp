@@ -30,25 +30,20 @@ protected:
     void SetUp() override {
         GSettingsSchemaSource* source = g_settings_schema_source_get_default();
         ASSERT_NE(source, nullptr) << "the gsettings-desktop-schemas package is missing";
-        GSettingsSchema* schema =
-            g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
+        GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
         ASSERT_NE(schema, nullptr) << "the gsettings-desktop-schemas package is missing";
         g_settings_schema_unref(schema);
         settings = g_settings_new("org.gnome.desktop.interface");
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE,
-                     nullptr);
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
     }
     void TearDown() override {
         if (settings != nullptr) {
             g_settings_reset(settings, "color-scheme");
             g_object_unref(settings);
         }
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE,
-                     nullptr);
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
     }
-    void setScheme(const char* scheme) {
-        ASSERT_TRUE(g_settings_set_string(settings, "color-scheme", scheme));
-    }
+    void setScheme(const char* scheme) { ASSERT_TRUE(g_settings_set_string(settings, "color-scheme", scheme)); }
     GSettings* settings = nullptr;
 };
 
@@ -90,8 +85,7 @@ protected:
     }
     void TearDown() override {
         if (source != nullptr) g_settings_schema_source_unref(source);
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE,
-                     nullptr);
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
     }
     GSettingsSchemaSource* source = nullptr;
 };
@@ -119,22 +113,22 @@ TEST_F(OwnSchemas, MissingSchemaMeansNoScheme) {
 }
 
 TEST_F(OwnSchemas, OlderDesktopWithoutTheKeyMeansNoScheme) {
-    GSettingsSchemaSource* own = compile(interfaceSchema(
-        "<key name=\"gtk-theme\" type=\"s\"><default>'Adwaita'</default></key>"));
+    GSettingsSchemaSource* own =
+        compile(interfaceSchema("<key name=\"gtk-theme\" type=\"s\"><default>'Adwaita'</default></key>"));
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(qv::platform::desktopColourScheme(own), "");
 }
 
 TEST_F(OwnSchemas, KeyOfAnotherTypeMeansNoScheme) {
-    GSettingsSchemaSource* own = compile(interfaceSchema(
-        "<key name=\"color-scheme\" type=\"b\"><default>true</default></key>"));
+    GSettingsSchemaSource* own =
+        compile(interfaceSchema("<key name=\"color-scheme\" type=\"b\"><default>true</default></key>"));
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(qv::platform::desktopColourScheme(own), "");
 }
 
 TEST_F(OwnSchemas, PlainTextKeyIsRead) {
-    GSettingsSchemaSource* own = compile(interfaceSchema(
-        "<key name=\"color-scheme\" type=\"s\"><default>'prefer-dark'</default></key>"));
+    GSettingsSchemaSource* own =
+        compile(interfaceSchema("<key name=\"color-scheme\" type=\"s\"><default>'prefer-dark'</default></key>"));
     ASSERT_NE(own, nullptr);
     // Nothing has written the key at this path: the schema's default applies.
     EXPECT_EQ(qv::platform::desktopColourScheme(own), "prefer-dark");

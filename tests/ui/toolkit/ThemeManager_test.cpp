@@ -29,9 +29,8 @@ TEST(ThemeManager, StartsWithBlueAsCurrentAndActive) {
 
 TEST(ThemeManager, SetThemeSelectsByIndexAndIgnoresOthers) {
     ThemeManager manager;
-    const std::type_info* expected[] = {&typeid(SystemTheme),   &typeid(BlueTheme),
-                                        &typeid(GreenTheme),    &typeid(LavenderTheme),
-                                        &typeid(AmberTheme),    &typeid(SlateTheme)};
+    const std::type_info* expected[] = {&typeid(SystemTheme),   &typeid(BlueTheme),  &typeid(GreenTheme),
+                                        &typeid(LavenderTheme), &typeid(AmberTheme), &typeid(SlateTheme)};
     Theme* seen[6] = {};
     for (int index = 0; index < 6; ++index) {
         manager.setTheme(index);

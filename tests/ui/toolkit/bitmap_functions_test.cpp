@@ -30,14 +30,7 @@ std::vector<int> alphaOf(const wxImage& image) {
 
 // A masked 5 x 5 picture with one opaque red pixel in the middle.
 const char* const kDot[] = {
-    "5 5 2 2",
-    "   c None",
-    "rr c #FF0000",
-    "          ",
-    "          ",
-    "    rr    ",
-    "          ",
-    "          ",
+    "5 5 2 2", "   c None", "rr c #FF0000", "          ", "          ", "    rr    ", "          ", "          ",
 };
 
 TEST(SmoothAlpha, IsolatedPixelSpreadsByTheWeights) {
@@ -45,10 +38,10 @@ TEST(SmoothAlpha, IsolatedPixelSpreadsByTheWeights) {
     alpha[12] = 255;
     wxImage image = imageWithAlpha(5, 5, alpha);
     smoothAlpha(image);
-    EXPECT_EQ(alphaOf(image), (std::vector<int>{0, 0,  0,  0,  0,   //
-                                                0, 15, 31, 15, 0,   //
-                                                0, 31, 63, 31, 0,   //
-                                                0, 15, 31, 15, 0,   //
+    EXPECT_EQ(alphaOf(image), (std::vector<int>{0, 0,  0,  0,  0,  //
+                                                0, 15, 31, 15, 0,  //
+                                                0, 31, 63, 31, 0,  //
+                                                0, 15, 31, 15, 0,  //
                                                 0, 0,  0,  0,  0}));
 }
 
@@ -75,8 +68,7 @@ TEST(SmoothAlpha, LeavesColoursAndAlphalessImagesAlone) {
     wxImage image = imageWithAlpha(2, 2, {0, 255, 255, 0});
     smoothAlpha(image);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x)
-            EXPECT_EQ(qv::test::pixelAt(image, x, y), wxColour(10, 20, 30));
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(qv::test::pixelAt(image, x, y), wxColour(10, 20, 30));
 
     wxImage opaque(3, 3);
     opaque.SetRGB(wxRect(0, 0, 3, 3), 1, 2, 3);
@@ -95,10 +87,10 @@ TEST(MakeIconBitmap, MaskedPictureGetsSmoothedAlphaAtItsOwnSize) {
     const wxImage image = icon.ConvertToImage();
     ASSERT_TRUE(image.HasAlpha());
     EXPECT_FALSE(image.HasMask());
-    EXPECT_EQ(alphaOf(image), (std::vector<int>{0, 0,  0,  0,  0,   //
-                                                0, 15, 31, 15, 0,   //
-                                                0, 31, 63, 31, 0,   //
-                                                0, 15, 31, 15, 0,   //
+    EXPECT_EQ(alphaOf(image), (std::vector<int>{0, 0,  0,  0,  0,  //
+                                                0, 15, 31, 15, 0,  //
+                                                0, 31, 63, 31, 0,  //
+                                                0, 15, 31, 15, 0,  //
                                                 0, 0,  0,  0,  0}));
     EXPECT_EQ(qv::test::pixelAt(image, 2, 2), wxColour(255, 0, 0));
 }
@@ -141,17 +133,14 @@ TEST(MakeIconBitmap, ScalesToTheRequestedSquare) {
     EXPECT_LT(dot.GetAlpha(5, 5), 255);
 }
 
-TEST(MakeIconBitmap, InvalidPictureGivesAnInvalidBitmap) {
-    EXPECT_FALSE(makeIconBitmap(wxBitmap(), 32).IsOk());
-}
+TEST(MakeIconBitmap, InvalidPictureGivesAnInvalidBitmap) { EXPECT_FALSE(makeIconBitmap(wxBitmap(), 32).IsOk()); }
 
 TEST(FlattenAlpha, MixesOntoTheBackground) {
     struct Case {
         unsigned char alpha;
         wxColour expected;
     };
-    const Case cases[] = {{128, {127, 127, 127}}, {0, {255, 255, 255}}, {255, {0, 0, 0}},
-                          {1, {254, 254, 254}}};
+    const Case cases[] = {{128, {127, 127, 127}}, {0, {255, 255, 255}}, {255, {0, 0, 0}}, {1, {254, 254, 254}}};
     for (const auto& c : cases) {
         wxImage image(1, 1);
         image.SetRGB(0, 0, 0, 0, 0);
@@ -168,10 +157,8 @@ TEST(FlattenAlpha, MixesOntoTheBackground) {
     image.SetRGB(0, 0, 200, 100, 0);
     image.InitAlpha();
     image.SetAlpha(0, 0, 51);
-    const wxImage result =
-        flattenAlpha(wxBitmap(image, 32), wxColour(0, 50, 255)).ConvertToImage();
-    EXPECT_EQ(qv::test::pixelAt(result, 0, 0),
-              wxColour(200 * 51 / 255, (100 * 51 + 50 * 204) / 255, 255 * 204 / 255));
+    const wxImage result = flattenAlpha(wxBitmap(image, 32), wxColour(0, 50, 255)).ConvertToImage();
+    EXPECT_EQ(qv::test::pixelAt(result, 0, 0), wxColour(200 * 51 / 255, (100 * 51 + 50 * 204) / 255, 255 * 204 / 255));
 }
 
 TEST(FlattenAlpha, MaskedPixelsTakeTheBackground) {

@@ -156,7 +156,7 @@ TEST_F(DataSourceTest, ColumnWidthsAndTheirTotal) {
     EXPECT_EQ(source.getTotalWidth(), 215);
 
     source.insertColumn(wxColumn("First", 20, 0, false), 0);
-    source.insertColumn("Last", 5);  // beyond the count: nothing
+    source.insertColumn("Last", 5);                         // beyond the count: nothing
     source.insertColumn(wxColumn("End", 30, 0, false), 4);  // at the count: appends
     EXPECT_EQ(source.getColumnCount(), 5u);
     EXPECT_EQ(source.getColumnTitle(0), "First");
@@ -192,7 +192,11 @@ TEST_F(DataSourceTest, EachMutatorNotifiesAsDocumented) {
         {"setColumnAlignment", [&] { source.setColumnAlignment(0, 2); }, 1},
         {"setColumnAlignment out", [&] { source.setColumnAlignment(40, 2); }, 0},
         {"setColumnSortable", [&] { source.setColumnSortable(1, true); }, 0},
-        {"addRow", [&] { source.addRow(texts({"echo", "dns", "3"})); }, 1},
+        {"addRow",
+         [&] {
+             source.addRow(texts({"echo", "dns", "3"}));
+         },
+         1},
         {"addRow copy", [&] { source.addRow(wxRow(texts({"foxtrot"}))); }, 1},
         {"insertRow", [&] { source.insertRow(wxRow(texts({"golf"})), 0); }, 1},
         {"insertRow out", [&] { source.insertRow(wxRow(texts({"golf"})), 40); }, 0},
@@ -316,8 +320,9 @@ TEST_F(DataSourceTest, NumericSortUsesTheLeadingIntegerWithinThirtyTwoBits) {
     wxColumn number("N", 50, 0, true);
     number.setSortType(1);
     source.addColumn(number);
-    const char* values[] = {"10", "9", "12 ms", "abc", "", "0", " -3", "+7", "3000000000", "-2147483648",
-                            "2147483647", "99999999999999999999", "x5"};
+    const char* values[] = {"10",  "9",  "12 ms",      "abc",         "",           "0",
+                            " -3", "+7", "3000000000", "-2147483648", "2147483647", "99999999999999999999",
+                            "x5"};
     for (const char* value : values) source.addRow(texts({value}));
 
     source.sort(0, 1);
@@ -441,13 +446,12 @@ TEST_F(DataSourceTest, AutoSizeFitsTitlesCellsAndPictures) {
     source.autoSizeColumn(0);
     EXPECT_EQ(source.getColumnWidth(0), 10);  // never below 10
     source.autoSizeColumn(1);
-    EXPECT_EQ(source.getColumnWidth(1), std::max(textWidthOf("Sortable title", font) + 10 + 14,
-                                                 textWidthOf("y", font) + 10 + 30 + 4));
+    EXPECT_EQ(source.getColumnWidth(1),
+              std::max(textWidthOf("Sortable title", font) + 10 + 14, textWidthOf("y", font) + 10 + 30 + 4));
     source.autoSizeColumn(2);
     EXPECT_EQ(source.getColumnWidth(2), textWidthOf("a much longer cell text", font) + 10);
     source.autoSizeColumn(3);  // no such column
-    EXPECT_EQ(source.getTotalWidth(),
-              source.getColumnWidth(0) + source.getColumnWidth(1) + source.getColumnWidth(2));
+    EXPECT_EQ(source.getTotalWidth(), source.getColumnWidth(0) + source.getColumnWidth(1) + source.getColumnWidth(2));
 
     // A bold cell needs more room than the same text in the plain font.
     const int plain = source.getColumnWidth(2);

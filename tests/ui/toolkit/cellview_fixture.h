@@ -196,8 +196,10 @@ protected:
         sim.MouseMove(screen);
         ASSERT_TRUE(qv::test::pumpUntil([&] { return wxGetMousePosition() == screen; }));
         if (moves) {
-            ASSERT_TRUE(qv::test::pumpUntil([&] { return probe.count(wxEVT_MOTION) > motions && probe.last == client; }))
-                << "no motion at " << client.x << "," << client.y;
+            ASSERT_TRUE(qv::test::pumpUntil([&] {
+                return probe.count(wxEVT_MOTION) > motions && probe.last == client;
+            })) << "no motion at "
+                << client.x << "," << client.y;
         }
         qv::test::pumpEvents();
     }

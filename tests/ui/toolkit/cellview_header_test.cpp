@@ -139,7 +139,7 @@ TEST_F(HeaderTest, SortTrianglePointsUpAscendingAndDownDescending) {
 
     source->sort(0, 1);
     wxImage image = renderHeader();
-    EXPECT_TRUE(inked(pixelAt(image, ax + 1, cy + ah / 2 - 1)));  // wide at the bottom
+    EXPECT_TRUE(inked(pixelAt(image, ax + 1, cy + ah / 2 - 1)));   // wide at the bottom
     EXPECT_FALSE(inked(pixelAt(image, ax + 1, cy - ah / 2 + 1)));  // narrow at the top
     EXPECT_TRUE(inked(pixelAt(image, ax + aw / 2, cy)));
 

@@ -240,7 +240,7 @@ TEST(Row, ItemListEditing) {
     row.addItem("b", false);
     row.insertItem("a", 0, false);
     row.insertItem("c", 2, false);  // at the count: appends
-    row.insertItem("x", 9, true);  // beyond the count: nothing
+    row.insertItem("x", 9, true);   // beyond the count: nothing
     ASSERT_EQ(row.getItemCount(), 3u);
     EXPECT_EQ(row.getItemText(0), "a");
     EXPECT_EQ(row.getItemText(1), "b");

@@ -121,10 +121,10 @@ TEST_F(ViewTest, HitTestsAndRowRectanglesAtRowBoundaries) {
         int row;
         int column;
     } cases[] = {
-        {5, 21, true, 0, 0},   {5, 38, true, 0, 0}, {5, 114, true, 4, 0},    {5, 39, true, 1, 0},  {5, 57, true, 1, 0},
-        {5, 58, true, 2, 0},   {99, 30, true, 0, 0},   {100, 30, true, 0, 1}, {179, 30, true, 0, 1},
-        {180, 30, true, 0, 2}, {239, 30, true, 0, 2}, {240, 30, false, 0, 0}, {5, 115, false, 0, 0},
-        {5, 0, true, 0, 0},
+        {5, 21, true, 0, 0},   {5, 38, true, 0, 0},   {5, 114, true, 4, 0},  {5, 39, true, 1, 0},
+        {5, 57, true, 1, 0},   {5, 58, true, 2, 0},   {99, 30, true, 0, 0},  {100, 30, true, 0, 1},
+        {179, 30, true, 0, 1}, {180, 30, true, 0, 2}, {239, 30, true, 0, 2}, {240, 30, false, 0, 0},
+        {5, 115, false, 0, 0}, {5, 0, true, 0, 0},
     };
     for (const auto& c : cases) {
         std::int32_t row = 77;
@@ -491,9 +491,9 @@ TEST_F(ViewTest, ArrowKeysInCellMode) {
         int column;
         bool reported;
     } steps[] = {
-        {WXK_UP, 0, 0, false},   {WXK_LEFT, 0, 0, false}, {WXK_RIGHT, 0, 1, false}, {WXK_RIGHT, 0, 2, false},
-        {WXK_RIGHT, 1, 0, true}, {WXK_LEFT, 0, 2, true},  {WXK_DOWN, 1, 2, true},   {WXK_DOWN, 2, 2, true},
-        {WXK_RIGHT, 3, 0, true}, {WXK_LEFT, 2, 2, true},  {WXK_DOWN, 3, 2, true},   {WXK_DOWN, 4, 2, true},
+        {WXK_UP, 0, 0, false},   {WXK_LEFT, 0, 0, false},  {WXK_RIGHT, 0, 1, false}, {WXK_RIGHT, 0, 2, false},
+        {WXK_RIGHT, 1, 0, true}, {WXK_LEFT, 0, 2, true},   {WXK_DOWN, 1, 2, true},   {WXK_DOWN, 2, 2, true},
+        {WXK_RIGHT, 3, 0, true}, {WXK_LEFT, 2, 2, true},   {WXK_DOWN, 3, 2, true},   {WXK_DOWN, 4, 2, true},
         {WXK_DOWN, 4, 2, false}, {WXK_RIGHT, 4, 2, false}, {WXK_UP, 3, 2, true},
     };
     for (const auto& step : steps) {
@@ -784,8 +784,7 @@ TEST_F(ViewTest, AutoSizeColumnFitsTitleAndTextsInTheGridsFonts) {
     EXPECT_TRUE(grid->autoSizeColumn(1));
     EXPECT_EQ(grid->getColumnWidth(1), widthOf("Service", grid->GetFont()) + 10);
     EXPECT_FALSE(grid->autoSizeColumn(3));
-    EXPECT_EQ(grid->getTotalWidth(),
-              grid->getColumnWidth(0) + grid->getColumnWidth(1) + grid->getColumnWidth(2));
+    EXPECT_EQ(grid->getTotalWidth(), grid->getColumnWidth(0) + grid->getColumnWidth(1) + grid->getColumnWidth(2));
 }
 
 TEST_F(ViewTest, ResizingResizesTheHeader) {

@@ -16,7 +16,7 @@ struct BlendCase {
 TEST(ColourFunctions, BlendTruncatesEachChannel) {
     const BlendCase cases[] = {
         {{255, 0, 0}, {0, 0, 255}, 0.5, {127, 0, 127}},
-        {{3, 3, 3}, {3, 3, 3}, 0.3, {2, 2, 2}},        // 2.1 + 0.9 = 2.999...
+        {{3, 3, 3}, {3, 3, 3}, 0.3, {2, 2, 2}},  // 2.1 + 0.9 = 2.999...
         {{13, 13, 13}, {13, 13, 13}, 0.15, {12, 12, 12}},
         {{10, 20, 30}, {200, 100, 50}, 0.0, {10, 20, 30}},
         {{10, 20, 30}, {200, 100, 50}, 1.0, {200, 100, 50}},
@@ -25,21 +25,19 @@ TEST(ColourFunctions, BlendTruncatesEachChannel) {
     };
     for (const auto& c : cases) {
         const wxColour result = blend(c.a, c.b, c.t);
-        EXPECT_EQ(result, c.expected) << qv::test::colourText(c.a) << " to "
-                                      << qv::test::colourText(c.b) << " by " << c.t << " gave "
-                                      << qv::test::colourText(result);
+        EXPECT_EQ(result, c.expected) << qv::test::colourText(c.a) << " to " << qv::test::colourText(c.b) << " by "
+                                      << c.t << " gave " << qv::test::colourText(result);
         EXPECT_EQ(result.Alpha(), 255);
     }
 }
 
 TEST(ColourFunctions, ContrastSwitchesAboveHalfLuma) {
     const std::pair<wxColour, wxColour> cases[] = {
-        {{128, 128, 128}, {0, 0, 0}},         // luma 0.502
-        {{127, 127, 127}, {240, 240, 240}},   // luma 0.498
-        {{255, 255, 255}, {0, 0, 0}},
-        {{0, 0, 0}, {240, 240, 240}},
-        {{0, 255, 0}, {0, 0, 0}},             // green alone weighs 0.587
-        {{255, 0, 0}, {240, 240, 240}},       // red alone 0.299
+        {{128, 128, 128}, {0, 0, 0}},        // luma 0.502
+        {{127, 127, 127}, {240, 240, 240}},  // luma 0.498
+        {{255, 255, 255}, {0, 0, 0}},       {{0, 0, 0}, {240, 240, 240}},
+        {{0, 255, 0}, {0, 0, 0}},        // green alone weighs 0.587
+        {{255, 0, 0}, {240, 240, 240}},  // red alone 0.299
         {{193, 216, 248}, {0, 0, 0}},
     };
     for (const auto& [background, expected] : cases) {

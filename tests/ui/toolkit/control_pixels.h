@@ -36,8 +36,7 @@ inline bool nearColour(const wxColour& a, const wxColour& b, int tolerance) {
 // top with the given alpha (0 to 255) composited over an opaque colour.
 inline wxColour over(const wxColour& top, int alpha, const wxColour& below) {
     auto mix = [alpha](int t, int b) { return (t * alpha + b * (255 - alpha) + 127) / 255; };
-    return wxColour(mix(top.Red(), below.Red()), mix(top.Green(), below.Green()),
-                    mix(top.Blue(), below.Blue()));
+    return wxColour(mix(top.Red(), below.Red()), mix(top.Green(), below.Green()), mix(top.Blue(), below.Blue()));
 }
 
 // a and b mixed, t = 0 giving a.

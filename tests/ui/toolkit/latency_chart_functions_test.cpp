@@ -1,7 +1,7 @@
 // The latency chart's y steps, the top of its axis, its dot colours and its
 // clock labels.
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 
 #include <gtest/gtest.h>

@@ -55,9 +55,7 @@ const std::vector<Getter>& maskedPictures() {
     return getters;
 }
 
-int alphaAt(const wxImage& image, int x, int y) {
-    return image.HasAlpha() ? image.GetAlpha(x, y) : 255;
-}
+int alphaAt(const wxImage& image, int x, int y) { return image.HasAlpha() ? image.GetAlpha(x, y) : 255; }
 
 // The first row of an XPM table: width, height, colours, characters per pixel.
 std::vector<int> headerOf(const char* const* table) {
@@ -76,8 +74,7 @@ bool hasNoneColour(const char* const* table) {
 
 TEST(Pictures, TablesHaveTheirSizesAndTransparency) {
     for (const auto& picture : maskedPictures()) {
-        EXPECT_EQ(headerOf(picture.table), (std::vector<int>{128, 128, headerOf(picture.table)[2], 2}))
-            << picture.name;
+        EXPECT_EQ(headerOf(picture.table), (std::vector<int>{128, 128, headerOf(picture.table)[2], 2})) << picture.name;
         EXPECT_TRUE(hasNoneColour(picture.table)) << picture.name;
     }
     EXPECT_EQ(headerOf(app_small_xpm)[0], 64);
@@ -229,8 +226,7 @@ TEST(Pictures, RendersEveryPictureToPngsForALook) {
     wxImage sheet(column * static_cast<int>(all.size()), 2 * (48 + 80 + 144));
     int top = 0;
     for (const wxColour& background : {wxColour(240, 240, 240), wxColour(48, 50, 54)}) {
-        sheet.SetRGB(wxRect(0, top, sheet.GetWidth(), 272), background.Red(), background.Green(),
-                     background.Blue());
+        sheet.SetRGB(wxRect(0, top, sheet.GetWidth(), 272), background.Red(), background.Green(), background.Blue());
         int rowTop = top;
         for (int row = 0; row < 3; ++row) {
             for (size_t i = 0; i < all.size(); ++i) {

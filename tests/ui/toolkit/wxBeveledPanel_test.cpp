@@ -53,18 +53,17 @@ wxColour expectedPixel(int x, int y, int width, int height, int outerStyle, int 
 }
 
 // Compares every pixel; returns the first few mismatches as text.
-std::string comparePixels(const wxImage& image, int outerStyle, int innerStyle,
-                          const wxColour& background) {
+std::string comparePixels(const wxImage& image, int outerStyle, int innerStyle, const wxColour& background) {
     std::string mismatches;
     int count = 0;
     for (int y = 0; y < image.GetHeight(); ++y) {
         for (int x = 0; x < image.GetWidth(); ++x) {
-            const wxColour want = expectedPixel(x, y, image.GetWidth(), image.GetHeight(),
-                                                outerStyle, innerStyle, background);
+            const wxColour want =
+                expectedPixel(x, y, image.GetWidth(), image.GetHeight(), outerStyle, innerStyle, background);
             const wxColour got = pixelAt(image, x, y);
             if (got != want && count++ < 8) {
-                mismatches += "(" + std::to_string(x) + "," + std::to_string(y) + ") " +
-                              colourText(got) + " want " + colourText(want) + "; ";
+                mismatches += "(" + std::to_string(x) + "," + std::to_string(y) + ") " + colourText(got) + " want " +
+                              colourText(want) + "; ";
             }
         }
     }
@@ -111,8 +110,7 @@ TEST_F(BeveledPanelTest, EveryPixelOfBothBevelsOnScreenAndInMemory) {
     const wxColour face = systemColour(wxSYS_COLOUR_BTNFACE);
     for (size_t i = 0; i < panels.size(); ++i) {
         const StyleCase& c = cases[i];
-        SCOPED_TRACE("outer " + std::to_string(c.outerStyle) + " inner " +
-                     std::to_string(c.innerStyle));
+        SCOPED_TRACE("outer " + std::to_string(c.outerStyle) + " inner " + std::to_string(c.innerStyle));
         ASSERT_EQ(panels[i]->GetClientSize(), c.size);
         EXPECT_EQ(opaque(panels[i]->GetBackgroundColour()), face);
         EXPECT_EQ(comparePixels(qv::test::captureWindow(panels[i]), c.outerStyle, c.innerStyle, face), "")
@@ -157,14 +155,12 @@ TEST_F(BeveledPanelTest, OwnBackgroundSurvivesASystemColourChange) {
     const wxColour darkFace = systemColour(wxSYS_COLOUR_BTNFACE);
     const wxColour darkShadow = systemColour(wxSYS_COLOUR_BTNSHADOW);
     ASSERT_NE(darkFace, lightFace);
-    ASSERT_TRUE(qv::test::pumpUntil(
-        [&] { return opaque(followsSystem->GetBackgroundColour()) == darkFace; }));
+    ASSERT_TRUE(qv::test::pumpUntil([&] { return opaque(followsSystem->GetBackgroundColour()) == darkFace; }));
     EXPECT_EQ(opaque(red->GetBackgroundColour()), wxColour(255, 0, 0));
 
     // The repaint shows the new face and the new bevel colours.
-    ASSERT_TRUE(qv::test::pumpUntil([&] {
-        return pixelAt(qv::test::captureWindow(followsSystem), 10, 10) == darkFace;
-    }));
+    ASSERT_TRUE(
+        qv::test::pumpUntil([&] { return pixelAt(qv::test::captureWindow(followsSystem), 10, 10) == darkFace; }));
     EXPECT_EQ(comparePixels(qv::test::captureWindow(followsSystem), 1, 2, darkFace), "");
     EXPECT_EQ(comparePixels(qv::test::captureWindow(red), 2, 1, wxColour(255, 0, 0)), "");
     if (darkShadow != lightShadow) {
@@ -188,7 +184,8 @@ TEST_F(BeveledPanelTest, ResizingRepaintsTheWholePanel) {
             if (panel->GetClientSize() != size) return false;
             last = comparePixels(qv::test::captureWindow(panel), 1, 2, face);
             return last.empty();
-        })) << size.x << "x" << size.y << ": " << last;
+        })) << size.x
+            << "x" << size.y << ": " << last;
     }
 }
 

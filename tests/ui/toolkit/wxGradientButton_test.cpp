@@ -223,12 +223,15 @@ TEST_F(GradientButtonTest, EveryStateInEveryThemeOnScreenAndInMemory) {
         {ButtonState::Pressed, [&] { sim.MouseDown(); }},
         {ButtonState::FocusedHover, [&] { sim.MouseUp(); }},
         {ButtonState::Normal, [&] { parkPointer(); }},  // focused, pointer away
-        {ButtonState::Disabled, [&] { pointAtButton(); button->Enable(false); }},
+        {ButtonState::Disabled,
+         [&] {
+             pointAtButton();
+             button->Enable(false);
+         }},
     };
     for (const Reached& step : steps) {
         step.reach();
-        ASSERT_TRUE(reachState(step.state)) << stateName(step.state) << " got "
-                                            << stateName(button->drawnState());
+        ASSERT_TRUE(reachState(step.state)) << stateName(step.state) << " got " << stateName(button->drawnState());
         for (int index = 0; index < 6; ++index) {
             themes.setTheme(index);
             button->setTheme(themes.currentTheme());
@@ -262,8 +265,21 @@ TEST_F(GradientButtonTest, DisabledLookWinsOverHoverAndFocusAndEnablingRestoresI
 }
 
 // One step of a sequence of real input events.
-enum class Input { PointIn, PointOut, Down, Up, SpaceDown, SpaceUp, EnterDown, EnterUp, KeyADown, KeyAUp,
-                   Focus, Disable, Enable };
+enum class Input {
+    PointIn,
+    PointOut,
+    Down,
+    Up,
+    SpaceDown,
+    SpaceUp,
+    EnterDown,
+    EnterUp,
+    KeyADown,
+    KeyAUp,
+    Focus,
+    Disable,
+    Enable
+};
 
 struct Sequence {
     const char* name;
@@ -344,8 +360,7 @@ TEST_F(GradientButtonTest, LostCaptureEndsThePressWithoutAClick) {
     // the button's grab.
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
     GdkWindow* grabber = gtk_widget_get_window(other->GetHandle());
-    ASSERT_EQ(gdk_seat_grab(seat, grabber, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr,
-                            nullptr, nullptr),
+    ASSERT_EQ(gdk_seat_grab(seat, grabber, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr, nullptr),
               GDK_GRAB_SUCCESS);
     // GDK switches grabs on the next event from the server.
     sim.MouseMove(button->ClientToScreen(wxPoint(11, 11)));
@@ -398,8 +413,7 @@ TEST_F(GradientButtonTest, BestSizeFromTheLabel) {
 // next row, with `inside` the shape's colour over what lies below it and
 // `below` the colour under its edge. Grey values only (the red channel).
 double lowerEdge(const wxImage& image, int x, int lastFullRow, int inside, int below) {
-    const double coverage = (pixelAt(image, x, lastFullRow + 1).Red() - below) /
-                            static_cast<double>(inside - below);
+    const double coverage = (pixelAt(image, x, lastFullRow + 1).Red() - below) / static_cast<double>(inside - below);
     return lastFullRow + 1 + coverage;
 }
 
@@ -443,8 +457,8 @@ TEST_F(GradientButtonTest, LabelShadowAndPressedOffset) {
         EXPECT_NEAR(shadowEdge - textEdge, 2.0, 0.1) << textEdge << " / " << shadowEdge;
         // It is not shifted sideways: its left edge is covered as much as the label's.
         const int y = text.y + text.height / 2;
-        const double textLeft = (pixelAt(image, text.x - 1, y).Red() - c.fill.Red()) /
-                                static_cast<double>(c.text.Red() - c.fill.Red());
+        const double textLeft =
+            (pixelAt(image, text.x - 1, y).Red() - c.fill.Red()) / static_cast<double>(c.text.Red() - c.fill.Red());
         const double shadowLeft = (pixelAt(image, text.x - 1, lastText + 2).Red() - c.fill.Red()) /
                                   static_cast<double>(shadow.Red() - c.fill.Red());
         EXPECT_NEAR(textLeft, shadowLeft, 0.1);
@@ -521,8 +535,8 @@ TEST_F(GradientButtonTest, HorizontalGradientRunsLeftToRight) {
     for (int x = fillLeft + 4; x < fillLeft + fillWidth - 4; x += 7) {
         if (x == 4) continue;
         const wxColour want = qv::test::mixColour(look.top, look.bottom, (x + 0.5 - fillLeft) / fillWidth);
-        EXPECT_TRUE(nearColour(pixelAt(image, x, y), want, 2)) << pixelText(image, x, y) << " want "
-                                                                << colourText(want);
+        EXPECT_TRUE(nearColour(pixelAt(image, x, y), want, 2))
+            << pixelText(image, x, y) << " want " << colourText(want);
     }
 }
 

@@ -14,8 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
+#include <wx/dc.h>
 #include <wx/dcgraph.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/tooltip.h>
@@ -186,8 +187,7 @@ protected:
     wxImage referenceHint(const wxString& text, wxRect& where) const {
         const wxRect area = plot();
         return referenceText(
-            text, smallFont(), [area](wxSize extent) { return wxPoint(area.GetRight() - extent.x, area.y); },
-            where);
+            text, smallFont(), [area](wxSize extent) { return wxPoint(area.GetRight() - extent.x, area.y); }, where);
     }
 
     // Pixels of region in which two images differ by more than tolerance.
@@ -555,8 +555,8 @@ TEST_F(LatencyChartTest, OneSampleIsADotInTheMiddleWithOneLabelAndNoLineFillOrHi
 }
 
 TEST_F(LatencyChartTest, OnlyFailedSamplesSitOnTheBottomWithoutLineOrFill) {
-    chart->setData({sample(-1, ProbeStatus::Timeout), sample(-1, ProbeStatus::Refused),
-                    sample(-1, ProbeStatus::Error), sample(-1, ProbeStatus::Timeout)});
+    chart->setData({sample(-1, ProbeStatus::Timeout), sample(-1, ProbeStatus::Refused), sample(-1, ProbeStatus::Error),
+                    sample(-1, ProbeStatus::Timeout)});
     const wxImage image = paint();
     const Geometry g = geometry(4, 1);
     const ProbeStatus statuses[] = {ProbeStatus::Timeout, ProbeStatus::Refused, ProbeStatus::Error,
@@ -598,11 +598,9 @@ TEST_F(LatencyChartTest, NoSamplesShowOnlyTheNoDataTextCentred) {
     const wxImage image = paint();
     const wxSize size = chart->GetClientSize();
     wxRect text;
-    const wxImage expected = referenceText("Nothing measured yet", chart->GetFont(),
-                                           [size](wxSize extent) {
-                                               return wxPoint((size.x - extent.x) / 2, (size.y - extent.y) / 2);
-                                           },
-                                           text);
+    const wxImage expected = referenceText(
+        "Nothing measured yet", chart->GetFont(),
+        [size](wxSize extent) { return wxPoint((size.x - extent.x) / 2, (size.y - extent.y) / 2); }, text);
     EXPECT_GT(inkIn(expected, text), 20);
     EXPECT_EQ(mismatches(image, expected, wxRect(wxPoint(0, 0), size)), 0);
 }
@@ -674,9 +672,8 @@ TEST_F(LatencyChartTest, OnScreenPaintIsTheDrawnChart) {
     EXPECT_LT(mismatches(screen, memory, whole, 24), whole.width * whole.height / 200);
     // The axis and a dot, exactly.
     EXPECT_LE(distance(pixelAt(screen, plot().x, plot().y + 5), shadow()), 3);
-    EXPECT_LE(distance(pixelAt(screen, geometry(9, 40).x(4), plot().GetBottom()),
-                       statusDotColour(ProbeStatus::Timeout)),
-              2);
+    EXPECT_LE(
+        distance(pixelAt(screen, geometry(9, 40).x(4), plot().GetBottom()), statusDotColour(ProbeStatus::Timeout)), 2);
 }
 
 const std::vector<ScanResult>& tenSamples() {

@@ -109,7 +109,8 @@ void record(wxMessageDialogEx& dialog, Seen& seen) {
     if (wxStaticText* text = messageTextOf(dialog)) {
         seen.textRect = text->GetRect();
         seen.text = text->GetLabel();
-        for (const wxString& line : wxSplit(seen.text, '\n', '\0')) seen.lineWidths.push_back(text->GetTextExtent(line).x);
+        for (const wxString& line : wxSplit(seen.text, '\n', '\0'))
+            seen.lineWidths.push_back(text->GetTextExtent(line).x);
     }
 }
 
@@ -201,12 +202,20 @@ TEST_F(MessageBoxTest, ButtonsLabelsFocusAndResultOfEachStyle) {
         {"error", wxOK | wxICON_ERROR | wxCENTRE, {firstId}, {"Fine"}, firstId},
         {"information", wxOK | wxICON_INFORMATION | wxCENTRE, {firstId}, {"Fine"}, firstId},
         {"question", wxYES_NO | wxICON_QUESTION | wxCENTRE, {firstId, secondId}, {"Yes please", "No thanks"}, firstId},
-        {"question, No by default", wxYES_NO | wxNO_DEFAULT, {firstId, secondId}, {"Yes please", "No thanks"}, secondId},
+        {"question, No by default",
+         wxYES_NO | wxNO_DEFAULT,
+         {firstId, secondId},
+         {"Yes please", "No thanks"},
+         secondId},
         {"OK ignores No by default", wxOK | wxNO_DEFAULT, {firstId}, {"Fine"}, firstId},
         {"OK wins over Yes and No", wxOK | wxYES | wxNO, {firstId}, {"Fine"}, firstId},
         {"Yes alone", wxYES, {firstId, secondId}, {"Yes please", "No thanks"}, firstId},
         {"No alone", wxNO, {firstId, secondId}, {"Yes please", "No thanks"}, firstId},
-        {"Yes, No and Cancel", wxYES_NO | wxCANCEL, {firstId, secondId, cancelId}, {"Yes please", "No thanks", "Abandon"}, firstId},
+        {"Yes, No and Cancel",
+         wxYES_NO | wxCANCEL,
+         {firstId, secondId, cancelId},
+         {"Yes please", "No thanks", "Abandon"},
+         firstId},
         {"OK and Cancel", wxOK | wxCANCEL, {firstId, cancelId}, {"Fine", "Abandon"}, firstId},
         {"no button bit", wxICON_ERROR, {firstId}, {""}, firstId},
         {"Cancel alone", wxCANCEL, {firstId, cancelId}, {"", "Abandon"}, firstId},
@@ -217,9 +226,7 @@ TEST_F(MessageBoxTest, ButtonsLabelsFocusAndResultOfEachStyle) {
             SCOPED_TRACE(std::string(c.name) + ", clicking " + std::to_string(clicked));
             Seen seen;
             const int result = showAndAnswer("A message", c.style, clickChild<wxMessageDialogEx>(clicked), seen);
-            const int expected = clicked == secondId ? wxNO
-                                 : clicked == cancelId ? wxCANCEL
-                                 : yesNo ? wxYES : wxOK;
+            const int expected = clicked == secondId ? wxNO : clicked == cancelId ? wxCANCEL : yesNo ? wxYES : wxOK;
             EXPECT_EQ(result, expected);
             EXPECT_EQ(seen.buttons, c.buttons);
             EXPECT_EQ(seen.labels, c.labels);
@@ -370,8 +377,8 @@ TEST_F(MessageBoxTest, LayoutOfShortAndLongMessages) {
         showAndAnswer(c.message, c.style, clickChild<wxMessageDialogEx>(firstId), seen);
         ASSERT_EQ(static_cast<int>(seen.buttons.size()), c.count);
         const wxSize button = seen.buttonRects[0].GetSize();
-        const bool wraps = expectedClientSize(unwrapped, button, c.count).x == 768 &&
-                           unwrapped.x + 20 + 20 + 10 + 76 > 768;
+        const bool wraps =
+            expectedClientSize(unwrapped, button, c.count).x == 768 && unwrapped.x + 20 + 20 + 10 + 76 > 768;
         const wxSize text = wraps ? seen.textRect.GetSize() : unwrapped;
         EXPECT_EQ(seen.clientSize, expectedClientSize(text, button, c.count));
         if (wraps) {
@@ -435,8 +442,8 @@ void expectThemedBand(const Seen& seen, const Theme& theme) {
         EXPECT_TRUE(nearColour(pixelAt(image, 0, 0), pixelAt(seen.client, r.x, r.y), 3))
             << pixelText(image, 0, 0) << " band " << colourText(pixelAt(seen.client, r.x, r.y));
         EXPECT_TRUE(nearColour(pixelAt(image, 0, r.height - 1), pixelAt(seen.client, r.x, r.GetBottom()), 3));
-        const bool hovered = seen.buttonStates[i] == ButtonState::Hover ||
-                             seen.buttonStates[i] == ButtonState::FocusedHover;
+        const bool hovered =
+            seen.buttonStates[i] == ButtonState::Hover || seen.buttonStates[i] == ButtonState::FocusedHover;
         const wxColour border = hovered ? theme.getAccent() : theme.getButtonBorder();
         EXPECT_TRUE(nearColour(pixelAt(image, 1, r.height / 2), border, 2))
             << pixelText(image, 1, r.height / 2) << " border " << colourText(border);

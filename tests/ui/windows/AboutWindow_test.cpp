@@ -94,9 +94,9 @@ protected:
     // English texts of our own for the headline and the description.
     static void useTexts(const std::string& headline, const std::string& description) {
         const auto folder = qv::test::makeTempDir("lang");
-        qv::test::writeFile(folder / "en.lng", "_language_name = English\nabout.title = About\nabout.headline = " +
-                                                   headline + "\nabout.description = " + description +
-                                                   "\nabout.version = Version %s\n");
+        qv::test::writeFile(folder / "en.lng",
+                            "_language_name = English\nabout.title = About\nabout.headline = " + headline +
+                                "\nabout.description = " + description + "\nabout.version = Version %s\n");
         Translator::instance().loadLanguages(folder);
         ASSERT_TRUE(Translator::instance().setLanguage("en"));
     }
@@ -196,8 +196,7 @@ TEST_F(AboutWindowTest, KeysOnTheFocusedCloseButtonEndWithOk) {
     for (int key : {WXK_RETURN, WXK_SPACE}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(run({
-                      waitFor<AboutWindow>(
-                          [](AboutWindow& d) { return wxWindow::FindFocus() == closeButtonOf(d); }),
+                      waitFor<AboutWindow>([](AboutWindow& d) { return wxWindow::FindFocus() == closeButtonOf(d); }),
                       qv::test::keyStep<AboutWindow>(key),
                   }),
                   wxID_OK);

@@ -188,9 +188,9 @@ std::string iconOf(wxMessageDialogEx& box) {
     const wxImage shown = painted.ConvertToImage();
     const wxColour background = qv::test::pixelAt(shown, 0, 0);
     const std::pair<const char*, wxBitmap (*)(int)> pictures[] = {{"error", getErrorIconBitmap},
-                                                                   {"warning", getWarningIconBitmap},
-                                                                   {"question", getQuestionIconBitmap},
-                                                                   {"information", getInformationIconBitmap}};
+                                                                  {"warning", getWarningIconBitmap},
+                                                                  {"question", getQuestionIconBitmap},
+                                                                  {"information", getInformationIconBitmap}};
     for (const auto& [name, picture] : pictures) {
         wxBitmap expected(size.x, size.y, 24);
         {
@@ -354,8 +354,7 @@ public:
 
     // Types text into the picked window with real key presses and waits
     // until the control shows it.
-    Script& type(std::function<wxTextEntry*(Controls&)> pick, const std::string& text,
-                 const wxString& expected) {
+    Script& type(std::function<wxTextEntry*(Controls&)> pick, const std::string& text, const wxString& expected) {
         auto simulator = std::make_shared<wxUIActionSimulator>();
         auto phase = std::make_shared<int>(0);
         auto target = std::make_shared<wxPoint>();
@@ -437,7 +436,9 @@ protected:
         desktop->addresses = {{"web.example", "127.0.0.1"},
                               {"DB.example", "127.0.0.2"},
                               {"::1", "::1"},
-                              {"b\xc3\xbc" "cher.example", "127.0.0.3"}};
+                              {"b\xc3\xbc"
+                               "cher.example",
+                               "127.0.0.3"}};
         answerer = std::make_unique<MessageAnswerer>();
     }
     void TearDown() override {
@@ -502,8 +503,7 @@ TEST_F(AddTargetWindowTest, FrameOfEachMode) {
         wxSize size;
         wxSize minSize;
     };
-    const ModeCase cases[] = {{false, "Add host", {520, 700}, {460, 620}},
-                              {true, "Edit host", {520, 740}, {460, 660}}};
+    const ModeCase cases[] = {{false, "Add host", {520, 700}, {460, 620}}, {true, "Edit host", {520, 740}, {460, 660}}};
     for (const ModeCase& mode : cases) {
         SCOPED_TRACE(mode.title);
         std::optional<AddTargetWindow> dialog;
@@ -551,9 +551,12 @@ TEST_F(AddTargetWindowTest, IdentifiersOfTheControls) {
         wxWindow* window;
         const char* label;
     };
-    const IdCase cases[] = {{3100, c.catalogue, nullptr},      {3101, c.add, "Add"},
-                            {3102, c.remove, "Remove"},        {3103, c.ok, "OK"},
-                            {3104, c.cancel, "Cancel"},        {3105, c.services, nullptr},
+    const IdCase cases[] = {{3100, c.catalogue, nullptr},
+                            {3101, c.add, "Add"},
+                            {3102, c.remove, "Remove"},
+                            {3103, c.ok, "OK"},
+                            {3104, c.cancel, "Cancel"},
+                            {3105, c.services, nullptr},
                             {3106, c.globalPeriod, "Use the global setting"},
                             {3107, c.customPeriod, "Custom period in seconds:"}};
     for (const IdCase& entry : cases) {
@@ -586,8 +589,8 @@ TEST_F(AddTargetWindowTest, HeadingsLabelsAndHintsOfEachMode) {
         }
         std::vector<std::string> wantTexts = {"Host details", "Host name:"};
         if (edit) wantTexts.push_back("IP address:");
-        for (const char* text : {"Description:", "Group:", "Services", "Add from the catalogue", "Monitoring",
-                                 "Alarm mode:"}) {
+        for (const char* text :
+             {"Description:", "Group:", "Services", "Add from the catalogue", "Monitoring", "Alarm mode:"}) {
             wantTexts.push_back(text);
         }
         EXPECT_EQ(texts, wantTexts);
@@ -646,15 +649,16 @@ TEST_F(AddTargetWindowTest, SectionsShowTheCatalogueAboveTheServicesAndGrowTheLi
     int listHeight = 0;
     wxRect buttons;
     wxRect panel;
-    script.with([&](Controls& c) {
-              ASSERT_EQ(c.sections.size(), 5u);
-              // Created in the order information, services, catalogue,
-              // monitoring, buttons.
-              for (wxBeveledPanel* section : c.sections) tops.push_back(section->GetPosition().y);
-              listHeight = c.services->GetSize().y;
-              buttons = c.ok->GetRect().Union(c.cancel->GetRect());
-              panel = c.sections[4]->GetClientRect();
-          })
+    script
+        .with([&](Controls& c) {
+            ASSERT_EQ(c.sections.size(), 5u);
+            // Created in the order information, services, catalogue,
+            // monitoring, buttons.
+            for (wxBeveledPanel* section : c.sections) tops.push_back(section->GetPosition().y);
+            listHeight = c.services->GetSize().y;
+            buttons = c.ok->GetRect().Union(c.cancel->GetRect());
+            panel = c.sections[4]->GetClientRect();
+        })
         .then([](AddTargetWindow& shown) {
             shown.SetSize(shown.GetSize() + wxSize(0, 100));
             shown.Layout();
@@ -735,10 +739,11 @@ TEST_F(AddTargetWindowTest, CatalogueListsTheStoreInOrderWithTheFirstChosen) {
 TEST_F(AddTargetWindowTest, EmptyCatalogueMakesAddDoNothing) {
     AddTargetWindow dialog(nullptr, themes, desktop);
     Script script;
-    script.with([](Controls& c) {
-              EXPECT_EQ(c.catalogue->GetCount(), 0u);
-              EXPECT_EQ(c.catalogue->GetSelection(), wxNOT_FOUND);
-          })
+    script
+        .with([](Controls& c) {
+            EXPECT_EQ(c.catalogue->GetCount(), 0u);
+            EXPECT_EQ(c.catalogue->GetSelection(), wxNOT_FOUND);
+        })
         .click(AddTargetWindow::ID_ADD_SERVICE)
         .click(AddTargetWindow::ID_ADD_SERVICE)
         .with([](Controls& c) { EXPECT_EQ(c.source->getRowCount(), 0u); })
@@ -790,7 +795,8 @@ TEST_F(AddTargetWindowTest, AddedServicesBecomeRowsSelectedAndStriped) {
         for (std::uint32_t row = 0; row < c.source->getRowCount(); ++row) {
             rows.push_back(rowTexts(c, row));
             std::vector<wxColour> colours;
-            for (std::uint32_t column = 0; column < 3; ++column) colours.push_back(c.source->getCellBackground(row, column));
+            for (std::uint32_t column = 0; column < 3; ++column)
+                colours.push_back(c.source->getCellBackground(row, column));
             backgrounds.push_back(colours);
         }
     };
@@ -842,7 +848,8 @@ TEST_F(AddTargetWindowTest, RemovingTheSelectedRowKeepsRowsAndServicesTogether) 
     script.click(AddTargetWindow::ID_REMOVE_SERVICE)
         .with([&](Controls& c) {
             for (std::uint32_t row = 0; row < c.source->getRowCount(); ++row) rows.push_back(rowTexts(c, row));
-            for (std::uint32_t column = 0; column < 3; ++column) secondRow.push_back(c.source->getCellBackground(1, column));
+            for (std::uint32_t column = 0; column < 3; ++column)
+                secondRow.push_back(c.source->getCellBackground(1, column));
         })
         .click(AddTargetWindow::ID_CANCEL);
     EXPECT_EQ(script.run(dialog), wxID_CANCEL);
@@ -918,56 +925,154 @@ TEST_F(AddTargetWindowTest, RefusalsWithTheirMessagesAndFocus) {
         return [text](Script& s) { s.add(0).with([text](Controls& c) { c.hostname->SetValue(text); }); };
     };
     const RefusalCase cases[] = {
-        {"no service and no host name", false, [](Script&) {}, AddTargetWindow::ID_OK, "Warning",
-         "Please add at least one service to monitor.", "warning", Focus::OkButton, {}, 0},
-        {"no service, a good host name", false,
-         [](Script& s) { s.with([](Controls& c) { c.hostname->SetValue("web.example"); }); }, AddTargetWindow::ID_OK,
-         "Warning", "Please add at least one service to monitor.", "warning", Focus::OkButton, {}, 0},
-        {"no service left after a removal", false,
-         [](Script& s) { s.add(1).click(AddTargetWindow::ID_REMOVE_SERVICE); }, AddTargetWindow::ID_OK, "Warning",
-         "Please add at least one service to monitor.", "warning", Focus::OkButton, {}, 0},
-        {"no service in edit mode", true,
+        {"no service and no host name",
+         false,
+         [](Script&) {},
+         AddTargetWindow::ID_OK,
+         "Warning",
+         "Please add at least one service to monitor.",
+         "warning",
+         Focus::OkButton,
+         {},
+         0},
+        {"no service, a good host name",
+         false,
+         [](Script& s) { s.with([](Controls& c) { c.hostname->SetValue("web.example"); }); },
+         AddTargetWindow::ID_OK,
+         "Warning",
+         "Please add at least one service to monitor.",
+         "warning",
+         Focus::OkButton,
+         {},
+         0},
+        {"no service left after a removal",
+         false,
+         [](Script& s) { s.add(1).click(AddTargetWindow::ID_REMOVE_SERVICE); },
+         AddTargetWindow::ID_OK,
+         "Warning",
+         "Please add at least one service to monitor.",
+         "warning",
+         Focus::OkButton,
+         {},
+         0},
+        {"no service in edit mode",
+         true,
          [](Script& s) {
              s.with([](Controls& c) { c.services->selectRowByKey(c.source->getRowKey(0)); })
                  .click(AddTargetWindow::ID_REMOVE_SERVICE)
                  .click(AddTargetWindow::ID_REMOVE_SERVICE);
          },
-         AddTargetWindow::ID_OK, "Warning", "Please add at least one service to monitor.", "warning",
-         Focus::OkButton, {}, 0},
-        {"empty host name", false, host(""), AddTargetWindow::ID_OK, "Warning",
-         "Please enter a host name or an IP address.", "warning", Focus::Host, {}, 1},
-        {"blank host name", false, host(" \t  "), AddTargetWindow::ID_OK, "Warning",
-         "Please enter a host name or an IP address.", "warning", Focus::Host, {}, 1},
-        {"host name that does not resolve", false, host("  nowhere.test "), AddTargetWindow::ID_OK, "Error",
-         "The host name 'nowhere.test' could not be resolved to an IP address.", "error", Focus::Host,
-         {"nowhere.test"}, 1},
-        {"host name of a stored target", false, host("db.example"), AddTargetWindow::ID_OK, "Warning",
-         "The host 'db.example' is already in the list of monitored hosts.", "warning", Focus::Host, {}, 1},
-        {"host name of a stored target, with blanks", false, host("\tdb.example  "), AddTargetWindow::ID_OK,
-         "Warning", "The host 'db.example' is already in the list of monitored hosts.", "warning", Focus::Host, {},
+         AddTargetWindow::ID_OK,
+         "Warning",
+         "Please add at least one service to monitor.",
+         "warning",
+         Focus::OkButton,
+         {},
+         0},
+        {"empty host name",
+         false,
+         host(""),
+         AddTargetWindow::ID_OK,
+         "Warning",
+         "Please enter a host name or an IP address.",
+         "warning",
+         Focus::Host,
+         {},
          1},
-        {"same protocol and port twice", false, [](Script& s) { s.add(1).add(1); }, AddTargetWindow::ID_ADD_SERVICE,
-         "Warning", "A service with the same protocol and port as 'HTTP Probe' is already in the list.", "warning",
-         Focus::AddButton, {}, 1},
-        {"same protocol and port as a listed service of another name", true,
+        {"blank host name",
+         false,
+         host(" \t  "),
+         AddTargetWindow::ID_OK,
+         "Warning",
+         "Please enter a host name or an IP address.",
+         "warning",
+         Focus::Host,
+         {},
+         1},
+        {"host name that does not resolve",
+         false,
+         host("  nowhere.test "),
+         AddTargetWindow::ID_OK,
+         "Error",
+         "The host name 'nowhere.test' could not be resolved to an IP address.",
+         "error",
+         Focus::Host,
+         {"nowhere.test"},
+         1},
+        {"host name of a stored target",
+         false,
+         host("db.example"),
+         AddTargetWindow::ID_OK,
+         "Warning",
+         "The host 'db.example' is already in the list of monitored hosts.",
+         "warning",
+         Focus::Host,
+         {},
+         1},
+        {"host name of a stored target, with blanks",
+         false,
+         host("\tdb.example  "),
+         AddTargetWindow::ID_OK,
+         "Warning",
+         "The host 'db.example' is already in the list of monitored hosts.",
+         "warning",
+         Focus::Host,
+         {},
+         1},
+        {"same protocol and port twice",
+         false,
+         [](Script& s) { s.add(1).add(1); },
+         AddTargetWindow::ID_ADD_SERVICE,
+         "Warning",
+         "A service with the same protocol and port as 'HTTP Probe' is already in the list.",
+         "warning",
+         Focus::AddButton,
+         {},
+         1},
+        {"same protocol and port as a listed service of another name",
+         true,
          [](Script& s) { s.with([](Controls& c) { c.catalogue->SetSelection(1); }); },
-         AddTargetWindow::ID_ADD_SERVICE, "Warning",
-         "A service with the same protocol and port as 'HTTP Probe' is already in the list.", "warning",
-         Focus::AddButton, {}, 2},
-        {"remove with nothing selected", false, [](Script&) {}, AddTargetWindow::ID_REMOVE_SERVICE, "Warning",
-         "Please select the service to remove.", "warning", Focus::RemoveButton, {}, 0},
-        {"remove after the grid took the focus with no rows", false,
+         AddTargetWindow::ID_ADD_SERVICE,
+         "Warning",
+         "A service with the same protocol and port as 'HTTP Probe' is already in the list.",
+         "warning",
+         Focus::AddButton,
+         {},
+         2},
+        {"remove with nothing selected",
+         false,
+         [](Script&) {},
+         AddTargetWindow::ID_REMOVE_SERVICE,
+         "Warning",
+         "Please select the service to remove.",
+         "warning",
+         Focus::RemoveButton,
+         {},
+         0},
+        {"remove after the grid took the focus with no rows",
+         false,
          [](Script& s) {
              s.with([](Controls& c) { c.services->SetFocus(); }).until([](Controls& c) {
                  return c.services->getSelectedRow() == 0;
              });
          },
-         AddTargetWindow::ID_REMOVE_SERVICE, "Warning", "Please select the service to remove.", "warning",
-         Focus::RemoveButton, {}, 0},
-        {"remove again after the last row went", false,
+         AddTargetWindow::ID_REMOVE_SERVICE,
+         "Warning",
+         "Please select the service to remove.",
+         "warning",
+         Focus::RemoveButton,
+         {},
+         0},
+        {"remove again after the last row went",
+         false,
          [](Script& s) { s.add(0).add(1).click(AddTargetWindow::ID_REMOVE_SERVICE); },
-         AddTargetWindow::ID_REMOVE_SERVICE, "Warning", "Please select the service to remove.", "warning",
-         Focus::RemoveButton, {}, 1},
+         AddTargetWindow::ID_REMOVE_SERVICE,
+         "Warning",
+         "Please select the service to remove.",
+         "warning",
+         Focus::RemoveButton,
+         {},
+         1},
     };
     for (const RefusalCase& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -1058,7 +1163,11 @@ TEST_F(AddTargetWindowTest, AcceptedHostNamesAndTheirAddresses) {
         // Host names are compared byte for byte, as the database keys them.
         {"DB.example", "DB.example", "127.0.0.2"},
         {"::1", "::1", "::1"},
-        {" b\xc3\xbc" "cher.example", "b\xc3\xbc" "cher.example", "127.0.0.3"},
+        {" b\xc3\xbc"
+         "cher.example",
+         "b\xc3\xbc"
+         "cher.example",
+         "127.0.0.3"},
     };
     for (const HostCase& entry : cases) {
         SCOPED_TRACE(entry.typed);
@@ -1173,8 +1282,7 @@ TEST_F(AddTargetWindowTest, ResolutionRunsUnderABusyCursor) {
 
 TEST_F(AddTargetWindowTest, GroupListIsDistinctCaseSensitiveAndSorted) {
     for (const char* group : {"beta", "Alpha", "", "alpha", "beta", "Gamma", "\xc3\x9cnter", "Alpha", "gamma"}) {
-        store().addTarget(storedTarget(std::string("host-") + group + std::to_string(store().targets().size()),
-                                       group));
+        store().addTarget(storedTarget(std::string("host-") + group + std::to_string(store().targets().size()), group));
     }
     AddTargetWindow dialog(nullptr, themes, desktop);
     Controls c = controlsOf(dialog);
@@ -1219,9 +1327,16 @@ TEST_F(AddTargetWindowTest, StoredAlarmModeOpensAsItsChoice) {
         std::int32_t stored;
         int entry;
     };
-    const OpenCase cases[] = {{-1, 0}, {0, 1}, {1, 2}, {2, 3},
+    const OpenCase cases[] = {{-1, 0},
+                              {0, 1},
+                              {1, 2},
+                              {2, 3},
                               // Outside the choices (an imported file): the global one.
-                              {3, 0}, {-2, 0}, {1000, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
+                              {3, 0},
+                              {-2, 0},
+                              {1000, 0},
+                              {INT32_MIN, 0},
+                              {INT32_MAX, 0}};
     for (const OpenCase& entry : cases) {
         SCOPED_TRACE(entry.stored);
         Target target = editable();
@@ -1269,10 +1384,17 @@ TEST_F(AddTargetWindowTest, StoredScanPeriodOpensAsItsChoice) {
         bool custom;
         int shown;
     };
-    const OpenCase cases[] = {{0, false, 60},    {-5, false, 60},   {INT32_MIN, false, 60}, {120, true, 120},
-                              {30, true, 30},    {3600, true, 3600},
+    const OpenCase cases[] = {{0, false, 60},
+                              {-5, false, 60},
+                              {INT32_MIN, false, 60},
+                              {120, true, 120},
+                              {30, true, 30},
+                              {3600, true, 3600},
                               // Outside the spin's range: clamped into it.
-                              {1, true, 30},     {29, true, 30},    {3601, true, 3600},     {INT32_MAX, true, 3600}};
+                              {1, true, 30},
+                              {29, true, 30},
+                              {3601, true, 3600},
+                              {INT32_MAX, true, 3600}};
     for (const OpenCase& entry : cases) {
         SCOPED_TRACE(entry.stored);
         Target target = editable();
@@ -1300,13 +1422,11 @@ TEST_F(AddTargetWindowTest, PeriodRadiosSwitchTheSpinAndDecideWhatIsStored) {
         std::int32_t stored;
     };
     const PeriodCase cases[] = {
-        {"global chosen over a custom period", 120,
-         [&](Script& s) { s.click(radio(false), wxEVT_RADIOBUTTON); }, false, 0},
+        {"global chosen over a custom period", 120, [&](Script& s) { s.click(radio(false), wxEVT_RADIOBUTTON); }, false,
+         0},
         {"custom chosen, spin left at 60", 0, [&](Script& s) { s.click(radio(true), wxEVT_RADIOBUTTON); }, true, 60},
         {"custom chosen, spin set", 0,
-         [&](Script& s) {
-             s.click(radio(true), wxEVT_RADIOBUTTON).with([](Controls& c) { c.period->SetValue(900); });
-         },
+         [&](Script& s) { s.click(radio(true), wxEVT_RADIOBUTTON).with([](Controls& c) { c.period->SetValue(900); }); },
          true, 900},
         {"custom, then global again", 0,
          [&](Script& s) {
@@ -1514,12 +1634,21 @@ TEST_F(AddTargetWindowTest, TabOrderRunsThroughTheServicesBeforeTheCatalogue) {
         std::optional<AddTargetWindow> dialog;
         openInMode(dialog, edit);
         Controls c = controlsOf(*dialog);
-        const std::vector<std::pair<wxWindow*, std::string>> named = {
-            {c.hostname, "host name"},   {c.ipAddress, "address"},    {c.description, "description"},
-            {c.group, "group"},          {c.services, "services"},    {c.remove, "remove"},
-            {c.catalogue, "catalogue"},  {c.add, "add"},              {c.enabled, "enabled"},
-            {c.globalPeriod, "global"},  {c.customPeriod, "custom"},  {c.period, "period"},
-            {c.alarm, "alarm"},          {c.ok, "ok"},                {c.cancel, "cancel"}};
+        const std::vector<std::pair<wxWindow*, std::string>> named = {{c.hostname, "host name"},
+                                                                      {c.ipAddress, "address"},
+                                                                      {c.description, "description"},
+                                                                      {c.group, "group"},
+                                                                      {c.services, "services"},
+                                                                      {c.remove, "remove"},
+                                                                      {c.catalogue, "catalogue"},
+                                                                      {c.add, "add"},
+                                                                      {c.enabled, "enabled"},
+                                                                      {c.globalPeriod, "global"},
+                                                                      {c.customPeriod, "custom"},
+                                                                      {c.period, "period"},
+                                                                      {c.alarm, "alarm"},
+                                                                      {c.ok, "ok"},
+                                                                      {c.cancel, "cancel"}};
         std::vector<wxWindow*> controls;
         for (const auto& [window, name] : named) {
             if (window != nullptr) controls.push_back(window);

@@ -126,7 +126,9 @@ protected:
     wxComboBox* protocolCombo() const {
         return static_cast<wxComboBox*>(window->FindWindow(EditServiceWindow::protocolComboId));
     }
-    wxCellView* list() const { return static_cast<wxCellView*>(window->FindWindow(EditServiceWindow::catalogueListId)); }
+    wxCellView* list() const {
+        return static_cast<wxCellView*>(window->FindWindow(EditServiceWindow::catalogueListId));
+    }
     wxGradientButton* addButton() const {
         return static_cast<wxGradientButton*>(window->FindWindow(EditServiceWindow::addButtonId));
     }
@@ -217,7 +219,8 @@ protected:
         for (int i = 0; i < clicksOnHeading; ++i) {
             const int wanted = i == 0 && source->getSortColumn() != column ? 1 : (source->getSortOrder() == 1 ? 2 : 1);
             qv::test::clickAt(header(), point);
-            ASSERT_TRUE(pumpUntil([&] { return source->getSortColumn() == column && source->getSortOrder() == wanted; }));
+            ASSERT_TRUE(
+                pumpUntil([&] { return source->getSortColumn() == column && source->getSortOrder() == wanted; }));
         }
     }
 
@@ -256,8 +259,8 @@ TEST_F(EditServiceWindowTest, GeometryTitleAndControls) {
     EXPECT_TRUE(protocolCombo()->HasFlag(wxCB_READONLY));
 
     // The headings and labels, bold.
-    for (const char* key : {"edit_service.list", "edit_service.add_new", "common.name", "common.port",
-                            "common.protocol"}) {
+    for (const char* key :
+         {"edit_service.list", "edit_service.add_new", "common.name", "common.port", "common.protocol"}) {
         auto* label = dynamic_cast<wxStaticText*>(wxWindow::FindWindowByLabel(tr(key), window));
         ASSERT_NE(label, nullptr) << key;
         EXPECT_EQ(label->GetFont().GetWeight(), wxFONTWEIGHT_BOLD) << key;
@@ -345,10 +348,10 @@ TEST_F(EditServiceWindowTest, WithoutAnOpenDatabaseTheStoreIsShownUnmerged) {
 
 struct AddCase {
     const char* what;
-    bool icmp;          // choose ICMP first
-    bool tcpSilently;   // then TCP again, without the box's event (the port stays cleared)
+    bool icmp;         // choose ICMP first
+    bool tcpSilently;  // then TCP again, without the box's event (the port stays cleared)
     const char* name;
-    int port;           // -1: leave the control as it is
+    int port;             // -1: leave the control as it is
     const char* message;  // expected warning key; null: the service is added
 };
 
@@ -413,8 +416,9 @@ TEST_F(EditServiceWindowTest, DuplicatesAreNamedAsTypedWhateverTheName) {
         portSpin()->SetValue(22);
         const auto message = press(addButton());
         ASSERT_TRUE(message.has_value());
-        EXPECT_EQ(message->text,
-                  wxString::Format("'%s' was not added: the catalogue already holds a service on port 22 (TCP).", name));
+        EXPECT_EQ(
+            message->text,
+            wxString::Format("'%s' was not added: the catalogue already holds a service on port 22 (TCP).", name));
         EXPECT_EQ(keysOf(store().services()), before);
     }
     // The inputs are kept after a refusal.
@@ -652,7 +656,7 @@ TEST_F(EditServiceWindowTest, TargetsKeepTheirCopiesOfADeletedService) {
 TEST_F(EditServiceWindowTest, EscapeClosesTheModalLoopFromAnyControl) {
     using Responder = qv::test::ModalResponder<EditServiceWindow>;
     const std::vector<std::pair<const char*, int>> controls = {
-        {"name", EditServiceWindow::nameCtrlId},         {"port", EditServiceWindow::portSpinId},
+        {"name", EditServiceWindow::nameCtrlId},          {"port", EditServiceWindow::portSpinId},
         {"protocol", EditServiceWindow::protocolComboId}, {"list", EditServiceWindow::catalogueListId},
         {"add button", EditServiceWindow::addButtonId},   {"delete button", EditServiceWindow::deleteButtonId},
     };
@@ -663,7 +667,8 @@ TEST_F(EditServiceWindowTest, EscapeClosesTheModalLoopFromAnyControl) {
         const int controlId = id;
         wxWindow* focused = nullptr;
         Responder responder(qv::test::script<EditServiceWindow>({
-            qv::test::act<EditServiceWindow>([controlId](EditServiceWindow& d) { d.FindWindow(controlId)->SetFocus(); }),
+            qv::test::act<EditServiceWindow>(
+                [controlId](EditServiceWindow& d) { d.FindWindow(controlId)->SetFocus(); }),
             qv::test::waitFor<EditServiceWindow>([controlId, &focused](EditServiceWindow& d) {
                 focused = wxWindow::FindFocus();
                 return focused == d.FindWindow(controlId) ||

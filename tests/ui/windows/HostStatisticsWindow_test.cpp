@@ -200,8 +200,8 @@ protected:
 
     HostStatisticsWindow* open(const Target& target, std::shared_ptr<DatabaseManager> db = nullptr,
                                bool useDatabase = true) {
-        auto* window = new HostStatisticsWindow(parent, target, useDatabase ? (db ? db : database) : nullptr, themes,
-                                                desktop);
+        auto* window =
+            new HostStatisticsWindow(parent, target, useDatabase ? (db ? db : database) : nullptr, themes, desktop);
         EXPECT_TRUE(qv::test::showAndWait(window));
         return window;
     }
@@ -308,10 +308,12 @@ TEST_F(HostStatisticsWindowTest, EveryRangeShowsItsFigures) {
     {
         const std::int64_t old = kNow - 5000000;
         qv::test::SqliteConnection second(path);
-        second.exec("INSERT INTO scan_daily (hostname, svc_name, day, total, available, timeouts, refused, errors, "
-                    "lat_min, lat_max, lat_sum, lat_count, last_available_at, last_scanned_at) VALUES "
-                    "('web-01', 'HTTP', " + std::to_string(old / 86400) + ", 9, 9, 0, 0, 0, 1, 900, 891, 9, " +
-                    std::to_string(old) + ", " + std::to_string(old) + ");");
+        second.exec(
+            "INSERT INTO scan_daily (hostname, svc_name, day, total, available, timeouts, refused, errors, "
+            "lat_min, lat_max, lat_sum, lat_count, last_available_at, last_scanned_at) VALUES "
+            "('web-01', 'HTTP', " +
+            std::to_string(old / 86400) + ", 9, 9, 0, 0, 0, 1, 900, 891, 9, " + std::to_string(old) + ", " +
+            std::to_string(old) + ");");
     }
 
     struct Expected {
@@ -441,10 +443,14 @@ TEST_F(HostStatisticsWindowTest, RecentListAndChartSamples) {
     int answered = 0;                  // of the newest 60
     for (int i = 69; i >= 0; --i) {
         Probe probe{10 + 60 * i, ProbeStatus::Available, 10 + i};
-        if (i % 7 == 3) probe = {probe.ago, ProbeStatus::Timeout, -1};
-        else if (i % 7 == 5) probe = {probe.ago, ProbeStatus::Refused, -1};
-        else if (i % 13 == 6) probe = {probe.ago, ProbeStatus::Error, -1};
-        else if (i % 11 == 4) probe.latencyMs = -1;  // answered without a measurement
+        if (i % 7 == 3)
+            probe = {probe.ago, ProbeStatus::Timeout, -1};
+        else if (i % 7 == 5)
+            probe = {probe.ago, ProbeStatus::Refused, -1};
+        else if (i % 13 == 6)
+            probe = {probe.ago, ProbeStatus::Error, -1};
+        else if (i % 11 == 4)
+            probe.latencyMs = -1;  // answered without a measurement
         probes.push_back(probe);
         if (i < 60) {
             ScanResult r;
@@ -495,7 +501,8 @@ TEST_F(HostStatisticsWindowTest, ListPadsStatusByCharacters) {
     std::filesystem::copy_file(qv::test::sourceDir() / "lang" / "en.lng", folder / "en.lng");
     qv::test::writeFile(folder / "xx.lng",
                         "_language_name = Test\n"
-                        "probe.available = Verf\xC3\xBC" "gbar\n"
+                        "probe.available = Verf\xC3\xBC"
+                        "gbar\n"
                         "probe.timeout = D\xC3\xA9lai\n");
     Translator::instance().loadLanguages(folder);
     ASSERT_TRUE(Translator::instance().setLanguage("xx"));
@@ -667,7 +674,8 @@ TEST_F(HostStatisticsWindowTest, CloseButtonDestroysTheWindow) {
     wxWindow* button = window->FindWindow(wxID_CLOSE);
     ASSERT_NE(button, nullptr);
     wxUIActionSimulator sim;
-    const wxPoint centre = button->ClientToScreen(wxPoint(button->GetClientSize().x / 2, button->GetClientSize().y / 2));
+    const wxPoint centre =
+        button->ClientToScreen(wxPoint(button->GetClientSize().x / 2, button->GetClientSize().y / 2));
     sim.MouseMove(centre);
     ASSERT_TRUE(pumpUntil([&] { return wxGetMousePosition() == centre; }));
     pumpEvents();

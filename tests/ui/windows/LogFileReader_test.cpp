@@ -38,8 +38,7 @@ std::vector<std::string> numbered(int first, int last) {
 
 std::vector<std::string> readAllNew(LogFileReader& reader) {
     std::vector<std::string> lines;
-    while (reader.readNew(lines, 1 << 20)) {
-    }
+    while (reader.readNew(lines, 1 << 20)) {}
     return lines;
 }
 
@@ -145,11 +144,10 @@ TEST_P(ReaderLineEnds, StripsOneCarriageReturnBeforeTheEnd) {
     EXPECT_EQ(lines, c.expected) << "read on";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReaderLineEnds,
-    testing::Values(LineEndCase{"a\r\nb\r\n", {"a\n", "b\n"}}, LineEndCase{"a\r\r\n", {"a\r\n"}},
-                    LineEndCase{"a\rb\n", {"a\rb\n"}}, LineEndCase{"\r\n\n", {"\n", "\n"}},
-                    LineEndCase{"mixed\nends\r\nhere\r", {"mixed\n", "ends\n", "here\n"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderLineEnds,
+                         testing::Values(LineEndCase{"a\r\nb\r\n", {"a\n", "b\n"}}, LineEndCase{"a\r\r\n", {"a\r\n"}},
+                                         LineEndCase{"a\rb\n", {"a\rb\n"}}, LineEndCase{"\r\n\n", {"\n", "\n"}},
+                                         LineEndCase{"mixed\nends\r\nhere\r", {"mixed\n", "ends\n", "here\n"}}));
 
 TEST(LogFileReader, AnUnfinishedLineWaitsForItsEnd) {
     const std::string path = freshPath("partial");
@@ -352,26 +350,28 @@ TEST_P(RepairUtf8, ReplacesEachMaximalInvalidSubpart) {
 
 const std::string R = "\xEF\xBF\xBD";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RepairUtf8,
-    testing::Values(Utf8Case{"plain ascii", "plain ascii"}, Utf8Case{"", ""},
-                    Utf8Case{"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-                    Utf8Case{"cut \xE2\x82", "cut " + R},            // a message cut inside a character
-                    Utf8Case{"\xC0\xAF", R + R},                     // overlong lead bytes
-                    Utf8Case{"\xE0\x80\xAF", R + R + R},             // overlong three-byte form
-                    Utf8Case{"\xED\xA0\x80", R + R + R},             // a surrogate
-                    Utf8Case{"\xF4\x90\x80\x80", R + R + R + R},     // above U+10FFFF
-                    Utf8Case{"\xF0\x9F\x98x", R + "x"},              // a four-byte form cut short
-                    Utf8Case{"a\x80" "b\xFF" "c", "a" + R + "b" + R + "c"},  // stray bytes
-                    Utf8Case{std::string("nul\0byte", 8), std::string("nul\0byte", 8)}));
+INSTANTIATE_TEST_SUITE_P(Cases, RepairUtf8,
+                         testing::Values(Utf8Case{"plain ascii", "plain ascii"}, Utf8Case{"", ""},
+                                         Utf8Case{"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+                                                  "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+                                         Utf8Case{"cut \xE2\x82", "cut " + R},  // a message cut inside a character
+                                         Utf8Case{"\xC0\xAF", R + R},           // overlong lead bytes
+                                         Utf8Case{"\xE0\x80\xAF", R + R + R},   // overlong three-byte form
+                                         Utf8Case{"\xED\xA0\x80", R + R + R},   // a surrogate
+                                         Utf8Case{"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
+                                         Utf8Case{"\xF0\x9F\x98x", R + "x"},           // a four-byte form cut short
+                                         Utf8Case{"a\x80"
+                                                  "b\xFF"
+                                                  "c",
+                                                  "a" + R + "b" + R + "c"},  // stray bytes
+                                         Utf8Case{std::string("nul\0byte", 8), std::string("nul\0byte", 8)}));
 
 TEST(LogFileReader, FinishedLinesAreValidUtf8) {
     const std::string path = freshPath("utf8");
     qv::test::writeFile(path, "ok \xC3\xA9\nbad \xE2\x82\r\n");
     LogFileReader reader(path);
     ASSERT_TRUE(reader.open());
-    EXPECT_EQ(reader.readTail(200, noStop).lines,
-              (std::vector<std::string>{"ok \xC3\xA9\n", "bad " + R + "\n"}));
+    EXPECT_EQ(reader.readTail(200, noStop).lines, (std::vector<std::string>{"ok \xC3\xA9\n", "bad " + R + "\n"}));
 }
 
 }  // namespace

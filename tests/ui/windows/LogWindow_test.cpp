@@ -112,8 +112,8 @@ protected:
     void click(wxWindow* control) {
         wxGetTopLevelParent(control)->Raise();
         qv::test::pumpEvents();
-        const wxPoint centre = control->ClientToScreen(wxPoint(control->GetClientSize().x / 2,
-                                                               control->GetClientSize().y / 2));
+        const wxPoint centre =
+            control->ClientToScreen(wxPoint(control->GetClientSize().x / 2, control->GetClientSize().y / 2));
         simulator.MouseMove(centre);
         qv::test::pumpEvents();
         simulator.MouseClick();
@@ -124,8 +124,8 @@ protected:
         const bool same = pumpUntil([&] { return shown(window) == expected; }, timeout);
         if (!same) {
             const std::string now = shown(window);
-            ADD_FAILURE() << "shown " << now.size() << " bytes, expected " << expected.size() << "; ends with: "
-                          << now.substr(now.size() > 300 ? now.size() - 300 : 0);
+            ADD_FAILURE() << "shown " << now.size() << " bytes, expected " << expected.size()
+                          << "; ends with: " << now.substr(now.size() > 300 ? now.size() - 300 : 0);
         }
         return same;
     }
@@ -218,8 +218,7 @@ TEST_F(LogWindowTest, LinesAppendedWhileOpenArriveInOrderAndAreScrolledTo) {
     long column = 0, row = 0;
     pumpUntil([&] {
         qv::test::pumpEvents();
-        return area->HitTest(wxPoint(10, area->GetClientSize().y - 12), &column, &row) != wxTE_HT_UNKNOWN &&
-               row >= 995;
+        return area->HitTest(wxPoint(10, area->GetClientSize().y - 12), &column, &row) != wxTE_HT_UNKNOWN && row >= 995;
     });
     EXPECT_GE(row, 995) << "the view did not scroll to the end";
 }
@@ -306,8 +305,7 @@ TEST_F(LogWindowTest, TwoViewersFollowOneFileAndClearInOneLeavesTheOther) {
     LogWindow* first = openLoaded(path);
     LogWindow* second = openLoaded(path);
     second->Move(480, 400);
-    const std::string initial =
-        Translator::instance().translate("log.truncated") + "\n" + numberedLines(51, 250);
+    const std::string initial = Translator::instance().translate("log.truncated") + "\n" + numberedLines(51, 250);
     showsExactly(first, initial);
     showsExactly(second, initial);
 
@@ -398,7 +396,8 @@ TEST_F(LogWindowTest, TheSpinnerTurnsCentredOverTheTextDuringTheFirstRead) {
             for (int x = spin.x; x < spin.GetRight(); ++x) {
                 const wxColour c = qv::test::pixelAt(image, x, y);
                 if (std::abs(c.Red() - background.Red()) + std::abs(c.Green() - background.Green()) +
-                        std::abs(c.Blue() - background.Blue()) > 90)
+                        std::abs(c.Blue() - background.Blue()) >
+                    90)
                     ++differing;
             }
         }

@@ -540,7 +540,7 @@ TEST_F(PreferencesWindowTest, ScanPeriodStaysWithinItsRange) {
         EXPECT_EQ(c.scanPeriod->GetMin(), 30);
         EXPECT_EQ(c.scanPeriod->GetMax(), 600);
     }
-    const std::vector<std::pair<wxString, int>> typed = {{"5", 30}, {"29", 30}, {"30", 30},
+    const std::vector<std::pair<wxString, int>> typed = {{"5", 30},    {"29", 30},   {"30", 30},
                                                          {"600", 600}, {"601", 600}, {"99999", 600}};
     for (const auto& [text, expected] : typed) {
         SCOPED_TRACE(text);
@@ -600,12 +600,12 @@ TEST_F(PreferencesWindowTest, WithoutATrayHideToTrayIsDisabledExplainedAndKept) 
                     const wxRect box = c.hideToTray->GetScreenRect();
                     const wxRect text = c.noTray->GetScreenRect();
                     noteInside = c.noTray->IsShownOnScreen() && text.y > box.GetBottom() &&
-                                 text.GetBottom() < c.largeText->GetScreenRect().y &&
-                                 d.GetScreenRect().Contains(text);
+                                 text.GetBottom() < c.largeText->GetScreenRect().y && d.GetScreenRect().Contains(text);
                     // The dialog grew to keep every control in view.
                     const wxRect client(d.GetClientAreaOrigin() + d.GetScreenPosition(), d.GetClientSize());
                     for (wxWindow* control : std::initializer_list<wxWindow*>{c.alarm[2], c.ok, c.cancel}) {
-                        noteInside = noteInside && control->GetSize().y > 0 && client.Contains(control->GetScreenRect());
+                        noteInside =
+                            noteInside && control->GetSize().y > 0 && client.Contains(control->GetScreenRect());
                     }
                     EXPECT_EQ(d.GetSize().x, d.FromDIP(400));
                 }

@@ -152,8 +152,7 @@ public:
     static constexpr int firstButtonId = 34;
 
     MessageAnswerer()
-        : click_(clickChild<wxMessageDialogEx>(firstButtonId)),
-          responder_([this](wxMessageDialogEx& box) {
+        : click_(clickChild<wxMessageDialogEx>(firstButtonId)), responder_([this](wxMessageDialogEx& box) {
               if (!recorded_) {
                   recorded_ = true;
                   seen_.caption = box.GetTitle();

@@ -21,16 +21,9 @@ TEST(FormatClockTime, Table) {
         std::int64_t at;
         const char* text;
     } cases[] = {
-        {0, "--"},
-        {kNow, "22:13:20"},
-        {1, "00:00:01"},
-        {59, "00:00:59"},
-        {86399, "23:59:59"},
-        {86400, "00:00:00"},
-        {-1, "23:59:59"},
-        {kNow - 90, "22:11:50"},
-        {4102444800, "00:00:00"},  // 2100-01-01
-        {kMax, ""},                 // no local time for it
+        {0, "--"},           {kNow, "22:13:20"}, {1, "00:00:01"},         {59, "00:00:59"},         {86399, "23:59:59"},
+        {86400, "00:00:00"}, {-1, "23:59:59"},   {kNow - 90, "22:11:50"}, {4102444800, "00:00:00"},  // 2100-01-01
+        {kMax, ""},  // no local time for it
         {kMin, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(formatClockTime(c.at), c.text) << c.at;
@@ -53,10 +46,10 @@ TEST(FormatTimeAgo, Table) {
         {kNow - 86399, "23 h ago"},
         {kNow - 86400, "1 days ago"},
         {kNow - 10 * 86400 - 5, "10 days ago"},
-        {kNow + 1, "< 1 min ago"},       // in the future
+        {kNow + 1, "< 1 min ago"},  // in the future
         {kNow + 100000, "< 1 min ago"},
         {1, "19675 days ago"},
-        {-86400, "19676 days ago"},       // before the epoch
+        {-86400, "19676 days ago"},          // before the epoch
         {kMin, "106751991167300 days ago"},  // beyond the 64-bit range: as long ago as it gets
         {kMax, "< 1 min ago"},
     };

@@ -185,8 +185,8 @@ void sheet(cairo_t* cr) {
 
 // A path traced first wide in the outline colour, then filled: the outline
 // surrounds the union of everything the path holds.
-void outlinedFill(cairo_t* cr, const std::function<void()>& path, cairo_pattern_t* fill,
-                  unsigned outline, double outlineWidth) {
+void outlinedFill(cairo_t* cr, const std::function<void()>& path, cairo_pattern_t* fill, unsigned outline,
+                  double outlineWidth) {
     path();
     source(cr, outline);
     cairo_set_line_width(cr, outlineWidth * 2);
@@ -625,8 +625,7 @@ struct Pixel {
 };
 
 std::vector<Pixel> render(const Picture& picture) {
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.size, picture.size);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.size, picture.size);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
     cairo_scale(cr, picture.size / 128.0, picture.size / 128.0);
@@ -652,8 +651,7 @@ std::vector<Pixel> render(const Picture& picture) {
 
 // Writes the pixels as XPM, and as PNG beside it. Returns false on failure.
 bool write(const Picture& picture, const std::vector<Pixel>& pixels, const std::string& dir) {
-    static const char kChars[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.#";
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.#";
     constexpr int kBase = 64;
     // Fewest levels per channel that keep the palette within 64 * 64 - 1 codes.
     std::vector<std::string> rows;
@@ -702,8 +700,7 @@ bool write(const Picture& picture, const std::vector<Pixel>& pixels, const std::
     const size_t colours = palette.size() + (picture.opaque ? 0 : 1);
     std::fprintf(file, "\"%d %d %zu 2\",\n", picture.size, picture.size, colours);
     if (!picture.opaque) std::fprintf(file, "\"   c None\",\n");
-    for (const auto& [code, colour] : palette)
-        std::fprintf(file, "\"%s c %s\",\n", code.c_str(), colour.c_str());
+    for (const auto& [code, colour] : palette) std::fprintf(file, "\"%s c %s\",\n", code.c_str(), colour.c_str());
     for (size_t i = 0; i < rows.size(); ++i)
         std::fprintf(file, "\"%s\"%s\n", rows[i].c_str(), i + 1 < rows.size() ? "," : "");
     std::fprintf(file, "};\n");
