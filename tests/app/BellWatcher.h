@@ -14,41 +14,41 @@ namespace qv::test {
 
 class BellWatcher {
 public:
-    BellWatcher() : display_(XOpenDisplay(nullptr)) {
-        if (display_ == nullptr) return;
+    BellWatcher() : xDisplay(XOpenDisplay(nullptr)) {
+        if (xDisplay == nullptr) return;
         int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
-        if (!XkbQueryExtension(display_, &opcode, &eventBase_, &error, &major, &minor)) return;
-        ok_ = XkbSelectEvents(display_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask) != False;
-        XSync(display_, False);
+        if (!XkbQueryExtension(xDisplay, &opcode, &xkbEventBase, &error, &major, &minor)) return;
+        connected = XkbSelectEvents(xDisplay, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask) != False;
+        XSync(xDisplay, False);
     }
     ~BellWatcher() {
-        if (display_ != nullptr) XCloseDisplay(display_);
+        if (xDisplay != nullptr) XCloseDisplay(xDisplay);
     }
     BellWatcher(const BellWatcher&) = delete;
     BellWatcher& operator=(const BellWatcher&) = delete;
 
-    bool ok() const { return ok_; }
+    bool ok() const { return connected; }
 
     // The bells rung since the watcher was made, counting those the server
     // has sent by now.
     std::size_t rings() {
-        if (!ok_) return 0;
-        XSync(display_, False);
-        while (XPending(display_) > 0) {
+        if (!connected) return 0;
+        XSync(xDisplay, False);
+        while (XPending(xDisplay) > 0) {
             XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == eventBase_ && reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify) {
-                ++rings_;
+            XNextEvent(xDisplay, &event);
+            if (event.type == xkbEventBase && reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify) {
+                ++ringCount;
             }
         }
-        return rings_;
+        return ringCount;
     }
 
 private:
-    Display* display_;
-    int eventBase_ = 0;
-    bool ok_ = false;
-    std::size_t rings_ = 0;
+    Display* xDisplay;
+    int xkbEventBase = 0;
+    bool connected = false;
+    std::size_t ringCount = 0;
 };
 
 }  // namespace qv::test

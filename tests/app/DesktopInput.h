@@ -14,43 +14,45 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/IgnoredXErrors.h"
+
 namespace qv::test {
 
 class DesktopInput {
 public:
-    DesktopInput() : display_(XOpenDisplay(nullptr)) {
+    DesktopInput() : xDisplay(XOpenDisplay(nullptr)) {
         int event = 0, error = 0, major = 0, minor = 0;
-        ok_ = display_ != nullptr && XTestQueryExtension(display_, &event, &error, &major, &minor);
+        connected = xDisplay != nullptr && XTestQueryExtension(xDisplay, &event, &error, &major, &minor);
     }
     ~DesktopInput() {
-        if (display_ != nullptr) XCloseDisplay(display_);
+        if (xDisplay != nullptr) XCloseDisplay(xDisplay);
     }
     DesktopInput(const DesktopInput&) = delete;
     DesktopInput& operator=(const DesktopInput&) = delete;
 
-    bool ok() const { return ok_; }
+    bool ok() const { return connected; }
 
     // What a window manager does when the user picks a window: raised, and
     // the keyboard's focus. The pointer moves into it, so that nothing
     // under the pointer elsewhere takes the keys.
     void focus(::Window window) {
-        const IgnoreErrors ignore(display_);
+        const IgnoredXErrors ignore(xDisplay);
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display_, window, &attributes) == 0) return;
+        if (XGetWindowAttributes(xDisplay, window, &attributes) == 0) return;
         int x = 0, y = 0;
         ::Window child = 0;
-        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-        XRaiseWindow(display_, window);
-        XTestFakeMotionEvent(display_, -1, x + attributes.width / 2, y + 4, CurrentTime);
-        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
-        XSync(display_, False);
+        XTranslateCoordinates(xDisplay, window, DefaultRootWindow(xDisplay), 0, 0, &x, &y, &child);
+        XRaiseWindow(xDisplay, window);
+        XTestFakeMotionEvent(xDisplay, -1, x + attributes.width / 2, y + 4, CurrentTime);
+        XSetInputFocus(xDisplay, window, RevertToParent, CurrentTime);
+        XSync(xDisplay, False);
     }
 
     // The window that has the keyboard focus now.
     ::Window focused() {
         ::Window window = 0;
         int revert = 0;
-        XGetInputFocus(display_, &window, &revert);
+        XGetInputFocus(xDisplay, &window, &revert);
         return window;
     }
 
@@ -61,7 +63,7 @@ public:
         keyEvent(key, true);
         keyEvent(key, false);
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) keyEvent(*it, false);
-        XSync(display_, False);
+        XSync(xDisplay, False);
     }
 
     // Types printable ASCII text key by key, with shift where the keyboard
@@ -69,54 +71,40 @@ public:
     void type(const std::string& text) {
         for (const char c : text) {
             const KeySym symbol = static_cast<unsigned char>(c);
-            const KeyCode code = XKeysymToKeycode(display_, symbol);
+            const KeyCode code = XKeysymToKeycode(xDisplay, symbol);
             if (code == 0) continue;
-            const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != symbol &&
-                                 XkbKeycodeToKeysym(display_, code, 0, 1) == symbol;
+            const bool shifted = XkbKeycodeToKeysym(xDisplay, code, 0, 0) != symbol &&
+                                 XkbKeycodeToKeysym(xDisplay, code, 0, 1) == symbol;
             if (shifted) keyEvent(XK_Shift_L, true);
-            XTestFakeKeyEvent(display_, code, True, CurrentTime);
-            XTestFakeKeyEvent(display_, code, False, CurrentTime);
+            XTestFakeKeyEvent(xDisplay, code, True, CurrentTime);
+            XTestFakeKeyEvent(xDisplay, code, False, CurrentTime);
             if (shifted) keyEvent(XK_Shift_L, false);
         }
-        XSync(display_, False);
+        XSync(xDisplay, False);
     }
 
     // Moves the pointer to a point of the screen.
     void moveTo(int x, int y) {
-        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-        XSync(display_, False);
+        XTestFakeMotionEvent(xDisplay, -1, x, y, CurrentTime);
+        XSync(xDisplay, False);
     }
 
     // A left click at a point of the screen.
     void click(int x, int y) {
-        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-        XSync(display_, False);
+        XTestFakeMotionEvent(xDisplay, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(xDisplay, 1, True, CurrentTime);
+        XTestFakeButtonEvent(xDisplay, 1, False, CurrentTime);
+        XSync(xDisplay, False);
     }
 
 private:
-    class IgnoreErrors {
-    public:
-        explicit IgnoreErrors(Display* display) : display_(display), old_(XSetErrorHandler(ignore)) {}
-        ~IgnoreErrors() {
-            XSync(display_, False);
-            XSetErrorHandler(old_);
-        }
-
-    private:
-        static int ignore(Display*, XErrorEvent*) { return 0; }
-        Display* display_;
-        XErrorHandler old_;
-    };
-
     void keyEvent(KeySym symbol, bool down) {
-        const KeyCode code = XKeysymToKeycode(display_, symbol);
-        if (code != 0) XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(xDisplay, symbol);
+        if (code != 0) XTestFakeKeyEvent(xDisplay, code, down ? True : False, CurrentTime);
     }
 
-    Display* display_;
-    bool ok_ = false;
+    Display* xDisplay;
+    bool connected = false;
 };
 
 }  // namespace qv::test

@@ -38,29 +38,29 @@ public:
     // Connects to the bus at address and takes the service's name; false
     // with the reason when it cannot.
     bool start(const std::string& address, std::string& error) {
-        std::unique_lock lock(mutex_);
-        thread_ = std::thread([this, address] { run(address); });
-        started_.wait(lock, [this] { return state_ != State::Starting; });
-        error = error_;
-        return state_ == State::Serving;
+        std::unique_lock lock(guard);
+        serviceThread = std::thread([this, address] { run(address); });
+        started.wait(lock, [this] { return state != State::Starting; });
+        error = startError;
+        return state == State::Serving;
     }
 
     void stop() {
         {
-            std::lock_guard lock(mutex_);
-            if (loop_ != nullptr) g_main_loop_quit(loop_);
+            std::lock_guard lock(guard);
+            if (mainLoop != nullptr) g_main_loop_quit(mainLoop);
         }
-        if (thread_.joinable()) thread_.join();
+        if (serviceThread.joinable()) serviceThread.join();
     }
 
     std::vector<Notification> received() const {
-        std::lock_guard lock(mutex_);
-        return received_;
+        std::lock_guard lock(guard);
+        return notifications;
     }
 
     std::size_t count() const {
-        std::lock_guard lock(mutex_);
-        return received_.size();
+        std::lock_guard lock(guard);
+        return notifications.size();
     }
 
 private:
@@ -135,16 +135,16 @@ private:
         if (failure != nullptr) g_error_free(failure);
 
         {
-            std::lock_guard lock(mutex_);
-            error_ = why;
-            state_ = why.empty() ? State::Serving : State::Failed;
-            if (why.empty()) loop_ = loop;
+            std::lock_guard lock(guard);
+            startError = why;
+            state = why.empty() ? State::Serving : State::Failed;
+            if (why.empty()) mainLoop = loop;
         }
-        started_.notify_all();
+        started.notify_all();
         if (why.empty()) g_main_loop_run(loop);
         {
-            std::lock_guard lock(mutex_);
-            loop_ = nullptr;
+            std::lock_guard lock(guard);
+            mainLoop = nullptr;
         }
 
         if (registration != 0) g_dbus_connection_unregister_object(connection, registration);
@@ -183,9 +183,9 @@ private:
                           nullptr, &expire);
             guint32 id = 0;
             {
-                std::lock_guard lock(mutex_);
-                received_.push_back({appName, replacesId, icon, summary, body, expire});
-                id = static_cast<guint32>(received_.size());
+                std::lock_guard lock(guard);
+                notifications.push_back({appName, replacesId, icon, summary, body, expire});
+                id = static_cast<guint32>(notifications.size());
             }
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
         } else {
@@ -194,13 +194,13 @@ private:
         }
     }
 
-    mutable std::mutex mutex_;
-    std::condition_variable started_;
-    State state_ = State::Starting;
-    std::string error_;
-    GMainLoop* loop_ = nullptr;
-    std::vector<Notification> received_;
-    std::thread thread_;
+    mutable std::mutex guard;
+    std::condition_variable started;
+    State state = State::Starting;
+    std::string startError;
+    GMainLoop* mainLoop = nullptr;
+    std::vector<Notification> notifications;
+    std::thread serviceThread;
 };
 
 }  // namespace qv::test

@@ -70,14 +70,14 @@ public:
         const std::string configArgument = "--config-file=" + config.string();
         const std::string logFile = (folder / "dbus-daemon.log").string();
         const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ < 0) {
+        daemonPid = ::fork();
+        if (daemonPid < 0) {
             error = std::string("fork: ") + std::strerror(errno);
             ::close(fds[0]);
             ::close(fds[1]);
             return false;
         }
-        if (pid_ == 0) {
+        if (daemonPid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (::getppid() != parent) ::_exit(125);
             const int writeFd = ::fcntl(fds[1], F_DUPFD, 3);  // without close-on-exec
@@ -111,24 +111,24 @@ public:
             stop();
             return false;
         }
-        address_ = text.substr(0, end);
+        busAddress = text.substr(0, end);
         return true;
     }
 
     void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
+        if (daemonPid <= 0) return;
+        ::kill(daemonPid, SIGTERM);
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-        pid_ = -1;
+        while (::waitpid(daemonPid, &status, 0) < 0 && errno == EINTR) {}
+        daemonPid = -1;
     }
 
     // The address for DBUS_SESSION_BUS_ADDRESS.
-    const std::string& address() const { return address_; }
+    const std::string& address() const { return busAddress; }
 
 private:
-    pid_t pid_ = -1;
-    std::string address_;
+    pid_t daemonPid = -1;
+    std::string busAddress;
 };
 
 }  // namespace qv::test

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/IgnoredXErrors.h"
 #include "tests/support/NetworkNamespace.h"
 
 extern char** environ;
@@ -112,18 +113,19 @@ public:
         }
         return std::unique_ptr<ProgramNamespace>(new ProgramNamespace(std::move(space), fd));
     }
-    ~ProgramNamespace() { ::close(fd_); }
+    ~ProgramNamespace() { ::close(descriptor); }
     ProgramNamespace(const ProgramNamespace&) = delete;
     ProgramNamespace& operator=(const ProgramNamespace&) = delete;
 
-    int fd() const { return fd_; }
-    const NetworkNamespace& space() const { return *space_; }
+    int fd() const { return descriptor; }
+    const NetworkNamespace& space() const { return *ownNamespace; }
 
 private:
-    ProgramNamespace(std::unique_ptr<NetworkNamespace> space, int fd) : space_(std::move(space)), fd_(fd) {}
+    ProgramNamespace(std::unique_ptr<NetworkNamespace> space, int fd)
+        : ownNamespace(std::move(space)), descriptor(fd) {}
 
-    std::unique_ptr<NetworkNamespace> space_;
-    int fd_;
+    std::unique_ptr<NetworkNamespace> ownNamespace;
+    int descriptor;
 };
 
 // One run of a program: started at once, killed (SIGKILL) and reaped when the
@@ -147,8 +149,8 @@ public:
         const pid_t parent = ::getpid();
 
         startedAt = std::chrono::steady_clock::now();
-        pid_ = ::fork();
-        if (pid_ == 0) {
+        childPid = ::fork();
+        if (childPid == 0) {
             // Only system calls from here on.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(125);
@@ -168,19 +170,19 @@ public:
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
-    pid_t pid() const { return pid_; }
-    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return childPid; }
+    bool started() const { return childPid > 0; }
 
     bool running() {
-        if (pid_ <= 0 || reaped_) return false;
+        if (childPid <= 0 || reaped) return false;
         int status = 0;
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            reaped_ = true;
-            status_ = status;
+        const pid_t done = ::waitpid(childPid, &status, WNOHANG);
+        if (done == childPid) {
+            reaped = true;
+            exitStatus = status;
             endedAt = std::chrono::steady_clock::now();
         }
-        return !reaped_;
+        return !reaped;
     }
 
     // Waits for the end; false when it still runs at the deadline.
@@ -195,27 +197,27 @@ public:
 
     void kill() {
         if (!running()) return;
-        ::kill(pid_, SIGKILL);
+        ::kill(childPid, SIGKILL);
         int status = 0;
-        if (::waitpid(pid_, &status, 0) == pid_) {
-            reaped_ = true;
-            status_ = status;
+        if (::waitpid(childPid, &status, 0) == childPid) {
+            reaped = true;
+            exitStatus = status;
             endedAt = std::chrono::steady_clock::now();
         }
     }
 
     // After the end: the wait status.
-    bool exitedNormally() const { return reaped_ && WIFEXITED(status_); }
-    int exitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-    bool killedBySignal() const { return reaped_ && WIFSIGNALED(status_); }
+    bool exitedNormally() const { return reaped && WIFEXITED(exitStatus); }
+    int exitCode() const { return WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1; }
+    bool killedBySignal() const { return reaped && WIFSIGNALED(exitStatus); }
 
     std::chrono::steady_clock::time_point startedAt;
     std::chrono::steady_clock::time_point endedAt;
 
 private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-    int status_ = 0;
+    pid_t childPid = -1;
+    bool reaped = false;
+    int exitStatus = 0;
 };
 
 // The top-level windows on the X server of DISPLAY, through a connection of
@@ -229,29 +231,29 @@ public:
         bool viewable = false;
     };
 
-    XDesktop() : display_(XOpenDisplay(nullptr)) {}
+    XDesktop() : xDisplay(XOpenDisplay(nullptr)) {}
     ~XDesktop() {
-        if (display_ != nullptr) XCloseDisplay(display_);
+        if (xDisplay != nullptr) XCloseDisplay(xDisplay);
     }
     XDesktop(const XDesktop&) = delete;
     XDesktop& operator=(const XDesktop&) = delete;
 
-    bool ok() const { return display_ != nullptr; }
-    Display* display() const { return display_; }
+    bool ok() const { return xDisplay != nullptr; }
+    Display* display() const { return xDisplay; }
 
     std::vector<TopWindow> topWindows() {
-        const IgnoreErrors ignore(display_);
+        const IgnoredXErrors ignore(xDisplay);
         std::vector<TopWindow> out;
         ::Window root = 0, parent = 0;
         ::Window* children = nullptr;
         unsigned count = 0;
-        XSync(display_, False);
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return out;
+        XSync(xDisplay, False);
+        if (XQueryTree(xDisplay, DefaultRootWindow(xDisplay), &root, &parent, &children, &count) == 0) return out;
         for (unsigned i = 0; i < count; ++i) {
             TopWindow window;
             window.id = children[i];
             XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display_, window.id, &attributes) == 0) continue;
+            if (XGetWindowAttributes(xDisplay, window.id, &attributes) == 0) continue;
             window.viewable = attributes.map_state == IsViewable;
             window.pid = static_cast<pid_t>(cardinalProperty(window.id, "_NET_WM_PID"));
             window.title = titleOf(window.id);
@@ -288,34 +290,34 @@ public:
 
     // Asks a window to close the way a window manager's close box does.
     void requestClose(::Window window) {
-        const IgnoreErrors ignore(display_);
+        const IgnoredXErrors ignore(xDisplay);
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.message_type = XInternAtom(xDisplay, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(xDisplay, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, window, False, NoEventMask, &event);
-        XFlush(display_);
+        XSendEvent(xDisplay, window, False, NoEventMask, &event);
+        XFlush(xDisplay);
     }
 
     // Presses and releases Return with the pointer over the middle of the
     // window, as a person's keyboard does: without a window manager the
     // window under the pointer gets the keys.
     void pressReturnOver(::Window window) {
-        const IgnoreErrors ignore(display_);
+        const IgnoredXErrors ignore(xDisplay);
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display_, window, &attributes) == 0) return;
+        if (XGetWindowAttributes(xDisplay, window, &attributes) == 0) return;
         int x = 0, y = 0;
         ::Window child = 0;
-        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), attributes.width / 2,
+        XTranslateCoordinates(xDisplay, window, DefaultRootWindow(xDisplay), attributes.width / 2,
                               attributes.height / 2, &x, &y, &child);
-        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-        const KeyCode key = XKeysymToKeycode(display_, XK_Return);
-        XTestFakeKeyEvent(display_, key, True, CurrentTime);
-        XTestFakeKeyEvent(display_, key, False, CurrentTime);
-        XFlush(display_);
+        XTestFakeMotionEvent(xDisplay, -1, x, y, CurrentTime);
+        const KeyCode key = XKeysymToKeycode(xDisplay, XK_Return);
+        XTestFakeKeyEvent(xDisplay, key, True, CurrentTime);
+        XTestFakeKeyEvent(xDisplay, key, False, CurrentTime);
+        XFlush(xDisplay);
     }
 
     // Closes the program's window as a close box does and answers the
@@ -345,19 +347,6 @@ private:
     // Windows come and go between two requests: the errors about a window
     // that has just gone are ignored while this lives, instead of ending the
     // process as Xlib's default handler does.
-    class IgnoreErrors {
-    public:
-        explicit IgnoreErrors(Display* display) : display_(display), old_(XSetErrorHandler(ignore)) {}
-        ~IgnoreErrors() {
-            XSync(display_, False);
-            XSetErrorHandler(old_);
-        }
-
-    private:
-        static int ignore(Display*, XErrorEvent*) { return 0; }
-        Display* display_;
-        XErrorHandler old_;
-    };
 
     unsigned long cardinalProperty(::Window window, const char* name) {
         Atom type = None;
@@ -365,7 +354,7 @@ private:
         unsigned long count = 0, remaining = 0;
         unsigned char* data = nullptr;
         unsigned long value = 0;
-        if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1, False, XA_CARDINAL, &type,
+        if (XGetWindowProperty(xDisplay, window, XInternAtom(xDisplay, name, False), 0, 1, False, XA_CARDINAL, &type,
                                &format, &count, &remaining, &data) == Success &&
             data != nullptr && format == 32 && count == 1) {
             value = *reinterpret_cast<unsigned long*>(data);
@@ -380,14 +369,14 @@ private:
         unsigned long count = 0, remaining = 0;
         unsigned char* data = nullptr;
         std::string title;
-        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
-                               XInternAtom(display_, "UTF8_STRING", False), &type, &format, &count, &remaining,
+        if (XGetWindowProperty(xDisplay, window, XInternAtom(xDisplay, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(xDisplay, "UTF8_STRING", False), &type, &format, &count, &remaining,
                                &data) == Success &&
             data != nullptr && format == 8) {
             title.assign(reinterpret_cast<const char*>(data), count);
         } else {
             char* name = nullptr;
-            if (XFetchName(display_, window, &name) != 0 && name != nullptr) {
+            if (XFetchName(xDisplay, window, &name) != 0 && name != nullptr) {
                 title = name;
                 XFree(name);
             }
@@ -396,7 +385,7 @@ private:
         return title;
     }
 
-    Display* display_;
+    Display* xDisplay;
 };
 
 }  // namespace qv::test

@@ -42,17 +42,18 @@ public:
         const auto old = XSetErrorHandler(ignoreErrors);
         if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
             ::Window child = 0;
-            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &image.left_, &image.top_, &child);
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &image.screenLeft,
+                                  &image.screenTop, &child);
             XImage* pixels = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                                        static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
             if (pixels != nullptr) {
-                image.width_ = attributes.width;
-                image.height_ = attributes.height;
-                image.pixels_.resize(static_cast<std::size_t>(image.width_) * image.height_);
-                for (int y = 0; y < image.height_; ++y) {
-                    for (int x = 0; x < image.width_; ++x) {
+                image.imageWidth = attributes.width;
+                image.imageHeight = attributes.height;
+                image.pixelData.resize(static_cast<std::size_t>(image.imageWidth) * image.imageHeight);
+                for (int y = 0; y < image.imageHeight; ++y) {
+                    for (int x = 0; x < image.imageWidth; ++x) {
                         const unsigned long value = XGetPixel(pixels, x, y);
-                        image.pixels_[static_cast<std::size_t>(y) * image.width_ + x] =
+                        image.pixelData[static_cast<std::size_t>(y) * image.imageWidth + x] =
                             Rgb{channel(value, pixels->red_mask), channel(value, pixels->green_mask),
                                 channel(value, pixels->blue_mask)};
                     }
@@ -65,19 +66,19 @@ public:
         return image;
     }
 
-    bool empty() const { return pixels_.empty(); }
-    int width() const { return width_; }
-    int height() const { return height_; }
+    bool empty() const { return pixelData.empty(); }
+    int width() const { return imageWidth; }
+    int height() const { return imageHeight; }
     // The window's top-left corner on the screen.
-    int left() const { return left_; }
-    int top() const { return top_; }
+    int left() const { return screenLeft; }
+    int top() const { return screenTop; }
 
-    Rgb at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    Rgb at(int x, int y) const { return pixelData[static_cast<std::size_t>(y) * imageWidth + x]; }
 
     // How many pixels have exactly this colour.
     std::size_t count(const Rgb& colour) const {
         std::size_t n = 0;
-        for (const Rgb& pixel : pixels_) n += pixel == colour ? 1 : 0;
+        for (const Rgb& pixel : pixelData) n += pixel == colour ? 1 : 0;
         return n;
     }
 
@@ -92,9 +93,9 @@ public:
             spanX = std::max(spanX, pixel.dx + 1);
             spanY = std::max(spanY, pixel.dy + 1);
         }
-        const int lastRow = (rowsTo < 0 ? height_ : std::min(rowsTo, height_)) - spanY;
+        const int lastRow = (rowsTo < 0 ? imageHeight : std::min(rowsTo, imageHeight)) - spanY;
         for (int y = std::max(0, rowsFrom); y <= lastRow; ++y) {
-            for (int x = 0; x + spanX <= width_; ++x) {
+            for (int x = 0; x + spanX <= imageWidth; ++x) {
                 bool match = true;
                 for (const PicturePixel& pixel : picture) {
                     const Rgb seen = at(x + pixel.dx, y + pixel.dy);
@@ -112,7 +113,7 @@ public:
     }
 
     // The pixels as rows of red, green and blue bytes (for a picture file).
-    const std::vector<Rgb>& pixels() const { return pixels_; }
+    const std::vector<Rgb>& pixels() const { return pixelData; }
 
 private:
     static int ignoreErrors(Display*, XErrorEvent*) { return 0; }
@@ -126,11 +127,11 @@ private:
         return static_cast<std::uint8_t>(bits == 0xff ? raw : raw * 255 / bits);
     }
 
-    int width_ = 0;
-    int height_ = 0;
-    int left_ = 0;
-    int top_ = 0;
-    std::vector<Rgb> pixels_;
+    int imageWidth = 0;
+    int imageHeight = 0;
+    int screenLeft = 0;
+    int screenTop = 0;
+    std::vector<Rgb> pixelData;
 };
 
 }  // namespace qv::test

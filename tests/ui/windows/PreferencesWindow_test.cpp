@@ -85,31 +85,31 @@ std::string fileText(const Settings& s) {
 // row, and they keep the moves in apart.
 class RenameCounter {
 public:
-    explicit RenameCounter(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        EXPECT_GE(fd_, 0);
-        EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO), 0);
+    explicit RenameCounter(const fs::path& folder) : watchDescriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(watchDescriptor, 0);
+        EXPECT_GE(inotify_add_watch(watchDescriptor, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO), 0);
     }
-    ~RenameCounter() { ::close(fd_); }
+    ~RenameCounter() { ::close(watchDescriptor); }
     RenameCounter(const RenameCounter&) = delete;
     RenameCounter& operator=(const RenameCounter&) = delete;
 
     int count(const std::string& name) {
         alignas(inotify_event) char buffer[4096];
         for (;;) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            const ssize_t got = ::read(watchDescriptor, buffer, sizeof buffer);
             if (got <= 0) break;
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name) ++renames_;
+                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name) ++renameCount;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
-        return renames_;
+        return renameCount;
     }
 
 private:
-    int fd_;
-    int renames_ = 0;
+    int watchDescriptor;
+    int renameCount = 0;
 };
 
 // The static text that shows text, wrapped onto lines or not.

@@ -152,27 +152,27 @@ public:
     static constexpr int firstButtonId = 34;
 
     MessageAnswerer()
-        : click_(clickChild<wxMessageDialogEx>(firstButtonId)), responder_([this](wxMessageDialogEx& box) {
-              if (!recorded_) {
-                  recorded_ = true;
-                  seen_.caption = box.GetTitle();
+        : pendingClick(clickChild<wxMessageDialogEx>(firstButtonId)), responder([this](wxMessageDialogEx& box) {
+              if (!recorded) {
+                  recorded = true;
+                  seenMessage.caption = box.GetTitle();
                   for (wxWindow* child : box.GetChildren()) {
-                      if (auto* text = dynamic_cast<wxStaticText*>(child)) seen_.text = text->GetLabelText();
+                      if (auto* text = dynamic_cast<wxStaticText*>(child)) seenMessage.text = text->GetLabelText();
                   }
               }
-              return click_(box);
+              return pendingClick(box);
           }) {}
 
-    bool sawBox() const { return responder_.sawDialog(); }
-    bool answered() const { return responder_.answered(); }
-    bool timedOut() const { return responder_.timedOut(); }
-    const SeenMessage& seen() const { return seen_; }
+    bool sawBox() const { return responder.sawDialog(); }
+    bool answered() const { return responder.answered(); }
+    bool timedOut() const { return responder.timedOut(); }
+    const SeenMessage& seen() const { return seenMessage; }
 
 private:
-    std::function<bool(wxMessageDialogEx&)> click_;
-    bool recorded_ = false;
-    SeenMessage seen_;
-    ModalResponder<wxMessageDialogEx> responder_;
+    std::function<bool(wxMessageDialogEx&)> pendingClick;
+    bool recorded = false;
+    SeenMessage seenMessage;
+    ModalResponder<wxMessageDialogEx> responder;
 };
 
 }  // namespace qv::test
