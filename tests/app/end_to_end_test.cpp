@@ -187,7 +187,17 @@ protected:
 
     void TearDown() override {
         const bool failed = HasFailure();
-        if (failed && home) saveScreen(home->root / "screen-at-failure.png");
+        if (failed && home) {
+            saveScreen(home->root / "screen-at-failure.png");
+            // What the screen held, for a run whose picture cannot be seen.
+            for (const auto& program : programs) {
+                for (const XDesktop::TopWindow& window : desktop.shownWindowsOf(program->pid())) {
+                    std::printf("shown at the failure: \"%s\"%s\n", window.title.c_str(),
+                                isPopup(window.id) ? " (a menu or tool tip)" : "");
+                }
+            }
+            std::printf("keyboard focus at the failure: 0x%lx\n", input.focused());
+        }
         programs.clear();
         if (failed && home) {
             for (const fs::path& output : outputs) {
@@ -306,15 +316,64 @@ protected:
         return std::string();
     }
 
-    // Answers a file dialog of GTK's as a person does who types the path:
-    // Ctrl+L opens the location field where the chooser has none at hand,
-    // Ctrl+A takes whatever the field holds, then the path and Return.
-    void typePathInto(const XDesktop::TopWindow& dialog, const fs::path& path, bool openLocation) {
-        input.focus(dialog.id);
-        if (openLocation) input.press(XK_l, {XK_Control_L});
-        input.press(XK_a, {XK_Control_L});
-        input.type(path.string());
-        input.press(XK_Return);
+    // Waits until a window has looked the same for a while: a file dialog
+    // fills its list and moves its focus for some time after it is shown,
+    // and keys that come meanwhile can meet a list that is still changing.
+    bool settles(::Window window) {
+        WindowImage before = WindowImage::capture(desktop.display(), window);
+        return eventually(
+            [&] {
+                std::this_thread::sleep_for(300ms);
+                WindowImage now = WindowImage::capture(desktop.display(), window);
+                const bool same = !now.empty() && now.pixels() == before.pixels();
+                before = std::move(now);
+                return same;
+            },
+            kWindowTimeout);
+    }
+
+    // Chooses a file through the menu item that opens one of GTK's file
+    // dialogs, as a person does who types the path: Ctrl+L opens the
+    // location field where the chooser has none at hand, Ctrl+A takes
+    // whatever the field holds, then the path and Return. A dialog still
+    // there after that did not take the path (a key lost while it was
+    // still coming up): it is cancelled and opened again, and the second
+    // time the path's leading slash opens the location field instead (a
+    // second Ctrl+L in a chooser that kept its field would hide it).
+    void chooseFile(RunningProgram& program, ::Window mainWindow, const std::vector<KeySym>& menuKeys,
+                    const std::string& title, const fs::path& path, bool openLocation) {
+        constexpr int kAttempts = 3;
+        for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+            chooseFromMenu(program, mainWindow, 0, menuKeys);
+            const auto dialog = waitForDialog(program, mainWindow, title);
+            ASSERT_TRUE(dialog) << "no dialog \"" << title << "\"";
+            settles(dialog->id);
+            input.focus(dialog->id);
+            if (openLocation && attempt != 2) {
+                input.press(XK_l, {XK_Control_L});
+                settles(dialog->id);
+            }
+            input.press(XK_a, {XK_Control_L});
+            for (const char c : path.string()) {
+                input.type(std::string(1, c));
+                std::this_thread::sleep_for(5ms);
+            }
+            settles(dialog->id);
+            input.press(XK_Return);
+            if (eventually([&] { return !shown(program, dialog->id); }, 5s)) return;
+            std::printf("the dialog \"%s\" did not take the path at attempt %d\n", title.c_str(), attempt);
+            saveScreen(home->root / ("file-dialog-" + std::to_string(attempt) + ".png"));
+            eventually(
+                [&] {
+                    if (!shown(program, dialog->id)) return true;
+                    input.focus(dialog->id);
+                    input.press(XK_Escape);
+                    return eventually([&] { return !shown(program, dialog->id); }, 500ms);
+                },
+                kWindowTimeout);
+            ASSERT_FALSE(shown(program, dialog->id)) << "the dialog \"" << title << "\" could not be cancelled";
+        }
+        FAIL() << "the dialog \"" << title << "\" took no path in " << kAttempts << " attempts";
     }
 
     // Presses a key in a dialog and waits until the dialog looks different
@@ -616,12 +675,8 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
 
     // Export through File > Save configuration and GTK's file dialog.
     const fs::path exported = home->root / "exported.json";
-    chooseFromMenu(program, window->id, 0, {XK_Down});
-    {
-        const auto dialog = waitForDialog(program, window->id, "Save configuration");
-        ASSERT_TRUE(dialog) << "no save dialog";
-        typePathInto(*dialog, exported, false);
-    }
+    chooseFile(program, window->id, {XK_Down}, "Save configuration", exported, false);
+    if (HasFatalFailure()) return;
     acceptMessage(program, window->id, tr("dialog.information"));
     ASSERT_TRUE(fs::exists(exported));
     const Configuration saved = loadConfiguration(exported.string());
@@ -639,12 +694,8 @@ TEST_F(EndToEndTest, FromAFreshHomeThroughMonitoringToACleanExit) {
     // Import of that file through File > Load configuration: the question,
     // the engine stopped and started again around the replacement, the
     // same targets and catalogue, and scanning on.
-    chooseFromMenu(program, window->id, 0, {XK_Down, XK_Down});
-    {
-        const auto dialog = waitForDialog(program, window->id, "Load configuration");
-        ASSERT_TRUE(dialog) << "no open dialog";
-        typePathInto(*dialog, exported, true);
-    }
+    chooseFile(program, window->id, {XK_Down, XK_Down}, "Load configuration", exported, true);
+    if (HasFatalFailure()) return;
     acceptMessage(program, window->id, tr("dialog.confirm"));
     acceptMessage(program, window->id, tr("dialog.information"));
     EXPECT_EQ(stops(), 1u);
