@@ -1310,8 +1310,7 @@ void MainWindow::applyStatusColours() {
 void MainWindow::raiseAlarms(const std::vector<CellKey>& newAlarmCells) {
     if (newAlarmCells.empty()) return;
     const std::filesystem::path sound = getResourcePath("houston.wav");
-    std::error_code error;
-    if (std::filesystem::is_regular_file(sound, error)) {
+    if (isRegularFile(sound)) {
         desktop->playSound(sound);
     } else {
         desktop->ringBell();
