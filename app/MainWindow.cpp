@@ -780,6 +780,18 @@ bool holdsService(const Target& target, const std::string& name) {
                        [&](const Service& service) { return service.name == name; });
 }
 
+// The latest result of every probe the database holds, by host name and
+// service name; empty without a database.
+std::map<MainWindow::CellKey, ScanResult> loadLatestResults(DatabaseManager* database) {
+    std::map<MainWindow::CellKey, ScanResult> results;
+    if (database == nullptr) return results;
+    for (ScanResult& result : database->loadLatestScanResults()) {
+        MainWindow::CellKey key(result.hostname, result.svcName);
+        results[std::move(key)] = std::move(result);
+    }
+    return results;
+}
+
 // A target's own alarm mode when it has one (0, 1 or 2), else the global one.
 std::int32_t alarmModeFor(const Target& target, std::int32_t globalMode) {
     const std::int32_t own = target.alarmModeOverride;
@@ -812,15 +824,7 @@ void MainWindow::populateGrid(bool reloadResults) {
     rowOrigins.clear();
     const std::vector<Target>& targets = TargetStore::instance().targets();
 
-    if (reloadResults) {
-        latestResults.clear();
-        if (database) {
-            for (ScanResult& result : database->loadLatestScanResults()) {
-                CellKey key(result.hostname, result.svcName);
-                latestResults[std::move(key)] = std::move(result);
-            }
-        }
-    }
+    if (reloadResults) latestResults = loadLatestResults(database.get());
 
     // The fixed titles, then each service name once, in first-seen order. A
     // service named like a fixed title still gets its own column.
@@ -1403,12 +1407,7 @@ void MainWindow::onToggleMonitoring(wxCommandEvent&) {
     if (!target.enabled) hostText << " " << tr("target.monitoring_disabled");
     gridSource->setCellText(hostText, static_cast<std::uint32_t>(grid->getSelectedRow()), 0);
 
-    latestResults.clear();
-    if (database) {
-        for (const ScanResult& result : database->loadLatestScanResults()) {
-            latestResults[CellKey(result.hostname, result.svcName)] = result;
-        }
-    }
+    latestResults = loadLatestResults(database.get());
     applyThemeColours();
     applyStatusColours();
     reloadUptime(true);
