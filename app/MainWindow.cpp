@@ -870,6 +870,18 @@ void MainWindow::populateGrid(bool reloadResults) {
         rowOrigins[gridSource->getRowKey(gridSource->getRowCount() - 1)] = std::move(origin);
     };
 
+    // The kept sort of the name or address column orders the targets within
+    // each group, by host name or address, case ignored.
+    const bool sorted = sortColumn >= 0 && sortColumn <= 1 && sortOrder != qv::SortNone;
+    const bool ascending = sortOrder == qv::SortAscending;
+    std::vector<wxString> keys;
+    if (sorted) {
+        keys.reserve(targets.size());
+        for (const Target& target : targets) {
+            keys.push_back(wxString::FromUTF8(sortColumn == 0 ? target.hostname : target.ipAddress));
+        }
+    }
+
     for (const std::string& group : orderedGroupNames(groupNames)) {
         if (grouping) {
             wxArrayString cells;
@@ -878,15 +890,8 @@ void MainWindow::populateGrid(bool reloadResults) {
             addRow(cells, RowOrigin{-1, group});
         }
 
-        std::vector<std::int32_t> order = byGroup[group];
-        if (sortColumn >= 0 && sortColumn <= 1 && sortOrder != qv::SortNone) {
-            std::vector<wxString> keys(targets.size());
-            for (std::int32_t index : order) {
-                const Target& target = targets[static_cast<std::size_t>(index)];
-                keys[static_cast<std::size_t>(index)] =
-                    wxString::FromUTF8(sortColumn == 0 ? target.hostname : target.ipAddress);
-            }
-            const bool ascending = sortOrder == qv::SortAscending;
+        std::vector<std::int32_t>& order = byGroup[group];
+        if (sorted) {
             std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
                 const int c = keys[static_cast<std::size_t>(a)].CmpNoCase(keys[static_cast<std::size_t>(b)]);
                 return ascending ? c < 0 : c > 0;
