@@ -157,6 +157,13 @@ bool endModalDialogs() {
     return ended;
 }
 
+// Shows a frame hidden to the tray or minimised again, on top.
+void bringBack(wxFrame& frame) {
+    frame.Show(true);
+    frame.Iconize(false);
+    frame.Raise();
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const wxString& title, std::shared_ptr<ThemeManager> themesIn,
@@ -635,11 +642,7 @@ void MainWindow::onIconize(wxIconizeEvent& event) {
     Show(false);
 }
 
-void MainWindow::onTrayDoubleClick(wxTaskBarIconEvent&) {
-    Show(true);
-    Iconize(false);
-    Raise();
-}
+void MainWindow::onTrayDoubleClick(wxTaskBarIconEvent&) { bringBack(*this); }
 
 void MainWindow::onTrayMenu(wxTaskBarIconEvent&) {
     if (trayIcon == nullptr) return;
@@ -652,11 +655,7 @@ void MainWindow::onTrayMenu(wxTaskBarIconEvent&) {
     trayIcon->PopupMenu(&menu);
 }
 
-void MainWindow::onTrayRestore(wxCommandEvent&) {
-    Show(true);
-    Iconize(false);
-    Raise();
-}
+void MainWindow::onTrayRestore(wxCommandEvent&) { bringBack(*this); }
 
 void MainWindow::onTrayExit(wxCommandEvent&) {
     // The menu may come up while a modal dialog runs its own loop on the
