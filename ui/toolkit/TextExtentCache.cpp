@@ -22,10 +22,7 @@ TextExtentCache::FontTexts& TextExtentCache::entry(const wxFont& font) {
 wxSize TextExtentCache::extent(wxDC& dc, const wxString& text, const wxFont& font) {
     wxSize size;
     if (find(text, font, size)) return size;
-    wxCoord width = 0;
-    wxCoord height = 0;
-    dc.GetTextExtent(text, &width, &height);
-    size = wxSize(width, height);
+    size = dc.GetTextExtent(text);
     remember(text, font, size);
     return size;
 }

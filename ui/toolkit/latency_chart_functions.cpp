@@ -1,6 +1,6 @@
 #include "ui/toolkit/latency_chart_functions.h"
 
-#include <ctime>
+#include "ui/toolkit/text_functions.h"
 
 std::int64_t chooseYStep(std::int64_t max) {
     if (max <= 0) return 10;
@@ -20,14 +20,7 @@ wxColour statusDotColour(ProbeStatus status) {
     }
 }
 
-wxString formatTimeLabel(std::int64_t unixSeconds) {
-    const std::time_t instant = static_cast<std::time_t>(unixSeconds);
-    std::tm local{};
-    if (localtime_r(&instant, &local) == nullptr) return wxString();
-    char buffer[8];
-    if (std::strftime(buffer, sizeof buffer, "%H:%M", &local) == 0) return wxString();
-    return wxString::FromUTF8(buffer);
-}
+wxString formatTimeLabel(std::int64_t unixSeconds) { return qv::formatLocalTime(unixSeconds, "%H:%M"); }
 
 namespace qv {
 

@@ -1,5 +1,6 @@
 #include "ui/toolkit/text_functions.h"
 
+#include <ctime>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -24,3 +25,18 @@ std::string formatNumber(std::uint64_t value) {
     text << value;
     return text.str();
 }
+
+namespace qv {
+
+static_assert(sizeof(std::time_t) == sizeof(std::int64_t), "Unix seconds are 64-bit and so is time_t here");
+
+wxString formatLocalTime(std::int64_t unixSeconds, const char* format) {
+    const auto instant = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    if (localtime_r(&instant, &local) == nullptr) return wxString();
+    char buffer[32];
+    if (std::strftime(buffer, sizeof buffer, format, &local) == 0) return wxString();
+    return wxString::FromUTF8(buffer);
+}
+
+}  // namespace qv

@@ -286,6 +286,16 @@ void wxCellViewDefaultDataSource::setCellBackground(const wxColour& colour, std:
     notifyChanged();
 }
 
+void wxCellViewDefaultDataSource::setRowBackgrounds(const wxColour& even, const wxColour& odd) {
+    if (rows.empty() || columns.empty()) return;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (std::uint32_t column = 0; column < columns.size(); ++column) {
+            rows[row]->setItemBackground(row % 2 == 0 ? even : odd, column);
+        }
+    }
+    notifyChanged();
+}
+
 void wxCellViewDefaultDataSource::setCellTextColour(const wxColour& colour, std::uint32_t row, std::uint32_t column) {
     wxRow* r = rowAt(row);
     if (r == nullptr || column >= r->getItemCount()) return;
@@ -317,10 +327,7 @@ void wxCellViewDefaultDataSource::recalcRowHeights() {
 wxSize wxCellViewDefaultDataSource::textExtent(const wxString& text, const wxFont& font, Measuring& measuring) {
     wxSize size;
     if (extents.find(text, font, size)) return size;
-    wxCoord width = 0;
-    wxCoord height = 0;
-    measuring.dc(font).GetTextExtent(text, &width, &height);
-    size = wxSize(width, height);
+    size = measuring.dc(font).GetTextExtent(text);
     extents.remember(text, font, size);
     return size;
 }

@@ -78,6 +78,10 @@ public:
     wxRow& getRow(std::uint32_t index);
     void setCellText(const wxString& text, std::uint32_t row, std::uint32_t column);
     void setCellBackground(const wxColour& colour, std::uint32_t row, std::uint32_t column);
+    // Stripes the rows: every cell of the columns in the even rows (0, 2, ...)
+    // gets the background even, in the odd rows odd. Notifies once, unless
+    // there is no row or no column.
+    void setRowBackgrounds(const wxColour& even, const wxColour& odd);
     void setCellTextColour(const wxColour& colour, std::uint32_t row, std::uint32_t column);
     // Neither notifies nor remeasures: follow a batch of font changes with
     // recalcRowHeights.

@@ -102,6 +102,19 @@ struct wxCellViewHeader::ButtonLook {
     wxPen lightPen{qv::opaqueSystemColour(wxSYS_COLOUR_BTNHIGHLIGHT), 1, wxPENSTYLE_SOLID};
     wxPen darkPen{qv::opaqueSystemColour(wxSYS_COLOUR_BTNSHADOW), 1, wxPENSTYLE_SOLID};
     wxColour normalText;  // the titles' colour but under the pointer, opaque
+
+    // A raised button width pixels wide from x: its face, its light top and
+    // left edges and its dark bottom edge; the dark pen stays set.
+    void drawRaised(wxDC& dc, int x, int width, int h) const {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(faceBrush);
+        dc.DrawRectangle(x, 0, width, h);
+        dc.SetPen(lightPen);
+        dc.DrawLine(x, 0, x + width, 0);
+        dc.DrawLine(x, 0, x, h - 1);
+        dc.SetPen(darkPen);
+        dc.DrawLine(x, h - 1, x + width, h - 1);
+    }
 };
 
 void wxCellViewHeader::paintContents(wxDC& dc) {
@@ -124,15 +137,7 @@ void wxCellViewHeader::paintContents(wxDC& dc) {
 
     if (x < cw) {
         // The strip right of the last column: an empty button without a right edge.
-        const int rest = cw - x - 1;
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(look.faceBrush);
-        dc.DrawRectangle(x, 0, rest, h);
-        dc.SetPen(look.lightPen);
-        dc.DrawLine(x, 0, x + rest, 0);
-        dc.DrawLine(x, 0, x, h - 1);
-        dc.SetPen(look.darkPen);
-        dc.DrawLine(x, h - 1, x + rest, h - 1);
+        look.drawRaised(dc, x, cw - x - 1, h);
     }
 }
 
@@ -147,20 +152,15 @@ void wxCellViewHeader::paintHeading(wxDC& dc, const ButtonLook& look, std::uint3
     const bool pressed = column == pressedColumn;
     const int p = pressed ? 1 : 0;
 
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(look.faceBrush);
     if (pressed) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(look.faceBrush);
         dc.DrawRectangle(x, 0, wp, h + 1);
         dc.SetPen(look.darkPen);
         dc.DrawLine(x, 0, x + wp, 0);
         dc.DrawLine(x, 0, x, h + 1);
     } else {
-        dc.DrawRectangle(x, 0, wp, h);
-        dc.SetPen(look.lightPen);
-        dc.DrawLine(x, 0, x + wp, 0);
-        dc.DrawLine(x, 0, x, h - 1);
-        dc.SetPen(look.darkPen);
-        dc.DrawLine(x, h - 1, x + wp, h - 1);
+        look.drawRaised(dc, x, wp, h);
         dc.DrawLine(x + wp - 1, 0, x + wp - 1, h);
     }
 

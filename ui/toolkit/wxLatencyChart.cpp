@@ -47,13 +47,6 @@ std::vector<SegmentControls> splineControls(const std::vector<wxPoint2DDouble>& 
     return controls;
 }
 
-wxSize textExtent(wxDC& dc, const wxString& text) {
-    wxCoord width = 0;
-    wxCoord height = 0;
-    dc.GetTextExtent(text, &width, &height);
-    return wxSize(width, height);
-}
-
 // Where one paint puts the shown samples: the plot area, the scale of the y
 // axis and a point per sample. Lengths are pixels, latencies ms.
 struct ChartLayout {
@@ -118,7 +111,7 @@ void drawGrid(wxDC& dc, const ChartLayout& layout, const wxColour& shadow) {
         const int y = layout.yAt(static_cast<double>(v));
         dc.DrawLine(layout.plot.x, y, layout.plotRight, y);
         const wxString label = wxString::Format(wxS("%llu"), static_cast<unsigned long long>(v));
-        const wxSize extent = textExtent(dc, label);
+        const wxSize extent = dc.GetTextExtent(label);
         dc.DrawText(label, layout.plot.x - layout.labelGap - extent.x, y - extent.y / 2);
     }
 }
@@ -130,7 +123,7 @@ void drawTimeLabels(wxDC& dc, const ChartLayout& layout, int spacing) {
         std::max<std::int64_t>(1, static_cast<std::int64_t>(spacing * static_cast<double>(n) / layout.plot.width));
     for (std::int64_t i = 0; i < n; i += every) {
         const wxString label = formatTimeLabel(layout.shown[i].scannedAt);
-        const wxSize extent = textExtent(dc, label);
+        const wxSize extent = dc.GetTextExtent(label);
         dc.DrawText(label, layout.xAt(i) - extent.x / 2, layout.plotBottom + layout.labelGap);
     }
 }
@@ -211,7 +204,7 @@ void drawDots(wxDC& dc, const ChartLayout& layout, int radius) {
 void drawHint(wxDC& dc, const ChartLayout& layout, const wxString& hint, const wxColour& colour) {
     if (hint.empty()) return;
     dc.SetTextForeground(colour);
-    const wxSize extent = textExtent(dc, hint);
+    const wxSize extent = dc.GetTextExtent(hint);
     dc.DrawText(hint, layout.plotRight - extent.x, layout.plot.y);
 }
 
@@ -291,7 +284,7 @@ void wxLatencyChart::draw(wxDC& dc) {
         const wxString text = Translator::instance().translateWx("chart.no_data");
         dc.SetFont(GetFont());
         dc.SetTextForeground(grayText);
-        const wxSize extent = textExtent(dc, text);
+        const wxSize extent = dc.GetTextExtent(text);
         dc.DrawText(text, (client.x - extent.x) / 2, (client.y - extent.y) / 2);
         return;
     }

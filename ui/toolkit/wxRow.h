@@ -17,9 +17,9 @@ class wxWindow;
 // One line of a grid: an identity key, one item per column (in column order)
 // and a height in pixels. The key, not the row's address, identifies the row:
 // the data source replaces rows by copies when it sorts, and a copy has the
-// key, every item and the height. Item indexes out of range are ignored by setters and answered with
-// defaults (empty text, white, black, the default GUI font, no picture) by
-// getters. GUI thread only.
+// key, every item and the height. Item indexes out of range are ignored by
+// setters and answered with defaults (empty text, white, black, the default
+// GUI font, no picture) by getters. GUI thread only.
 class wxRow : public wxObject {
 public:
     // A fresh key, no items, 16 pixels high.

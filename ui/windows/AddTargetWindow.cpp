@@ -16,7 +16,6 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "core/Protocol.h"
 #include "core/TargetStore.h"
 #include "core/Translator.h"
 #include "core/translate_format.h"
@@ -29,6 +28,7 @@
 #include "ui/toolkit/wxColumn.h"
 #include "ui/toolkit/wxGradientButton.h"
 #include "ui/windows/DesktopServices.h"
+#include "ui/windows/service_rows.h"
 #include "ui/windows/spin_control.h"
 
 namespace {
@@ -82,13 +82,7 @@ wxStaticText* boldLabel(wxWindow* parent, const char* key) {
 
 }  // namespace
 
-wxString catalogueEntryLabel(const Service& service) {
-    wxString label = wxString::FromUTF8(service.name);
-    label << " (" << wxString::FromUTF8(protocolToString(service.protocol));
-    if (service.protocol != Protocol::ICMP) label << ":" << static_cast<unsigned>(service.port);
-    label << ")";
-    return label;
-}
+wxString catalogueEntryLabel(const Service& service) { return wxString::FromUTF8(service.displayLabel()); }
 
 wxBEGIN_EVENT_TABLE(AddTargetWindow, wxDialog)
     EVT_BUTTON(AddTargetWindow::ID_ADD_SERVICE, AddTargetWindow::onAddService)
@@ -197,11 +191,11 @@ void AddTargetWindow::createControls() {
         new wxBeveledPanel(rootPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, kBevelRaised, kBevelSunken);
     servicesList = new wxCellView(servicesPanel, ID_SERVICES_LIST, wxDefaultPosition, wxDefaultSize, 1);
     servicesSource = std::make_unique<wxCellViewDefaultDataSource>();
-    servicesSource->addColumn(wxColumn(tr("target.service_name"), FromDIP(160), 0, false));
-    wxColumn portColumn(tr("common.port"), FromDIP(70), 1, false);
-    portColumn.setSortType(1);
+    servicesSource->addColumn(wxColumn(tr("target.service_name"), FromDIP(160), qv::AlignLeft, false));
+    wxColumn portColumn(tr("common.port"), FromDIP(70), qv::AlignRight, false);
+    portColumn.setSortType(qv::SortAsNumber);
     servicesSource->addColumn(portColumn);
-    servicesSource->addColumn(wxColumn(tr("common.protocol"), FromDIP(80), 2, false));
+    servicesSource->addColumn(wxColumn(tr("common.protocol"), FromDIP(80), qv::AlignCentre, false));
     servicesList->setDataSource(servicesSource.get());
     servicesList->setRowSelect(1);
     removeButton = new wxGradientButton(servicesPanel, ID_REMOVE_SERVICE, tr("common.remove"), theme);
@@ -322,12 +316,7 @@ void AddTargetWindow::fillFromTarget() {
 }
 
 void AddTargetWindow::appendServiceRow(const Service& service) {
-    wxArrayString cells;
-    cells.Add(wxString::FromUTF8(service.name));
-    cells.Add(service.protocol == Protocol::ICMP ? tr("common.not_available")
-                                                 : wxString::Format("%u", static_cast<unsigned>(service.port)));
-    cells.Add(wxString::FromUTF8(protocolToString(service.protocol)));
-    servicesSource->addRow(cells);
+    servicesSource->addRow(qv::serviceRowTexts(service));
     servicesSource->autoSizeColumns();
     applyRowColors();
     servicesList->selectRowByKey(servicesSource->getRowKey(servicesSource->getRowCount() - 1));
@@ -336,15 +325,7 @@ void AddTargetWindow::appendServiceRow(const Service& service) {
 
 void AddTargetWindow::applyRowColors() {
     const Theme* theme = currentTheme();
-    const wxColour even = theme->getRowBackground();
-    const wxColour odd = theme->getAlternateRowBackground();
-    servicesSource->beginUpdate();
-    for (std::uint32_t row = 0; row < servicesSource->getRowCount(); ++row) {
-        for (std::uint32_t column = 0; column < servicesSource->getColumnCount(); ++column) {
-            servicesSource->setCellBackground(row % 2 == 0 ? even : odd, row, column);
-        }
-    }
-    servicesSource->endUpdate();
+    servicesSource->setRowBackgrounds(theme->getRowBackground(), theme->getAlternateRowBackground());
 }
 
 void AddTargetWindow::onAddService(wxCommandEvent&) {

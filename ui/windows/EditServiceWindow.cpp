@@ -25,6 +25,7 @@
 #include "ui/toolkit/wxCellViewDefaultDataSource.h"
 #include "ui/toolkit/wxColumn.h"
 #include "ui/toolkit/wxGradientButton.h"
+#include "ui/windows/service_rows.h"
 #include "ui/windows/spin_control.h"
 
 namespace {
@@ -49,17 +50,6 @@ wxString text(const char* key) { return Translator::instance().translateWx(key);
 
 void warn(const wxString& message) {
     showMessage(message, text("dialog.warning"), wxOK | wxCENTRE | wxICON_WARNING, nullptr);
-}
-
-wxString fromUtf8(const std::string& value) { return wxString::FromUTF8(value.data(), value.size()); }
-
-wxArrayString rowTexts(const Service& service) {
-    wxArrayString texts;
-    texts.Add(fromUtf8(service.name));
-    texts.Add(service.protocol == Protocol::ICMP ? text("common.not_available")
-                                                 : wxString::Format("%u", static_cast<unsigned>(service.port)));
-    texts.Add(fromUtf8(protocolToString(service.protocol)));
-    return texts;
 }
 
 // The headings and the labels of the inputs.
@@ -191,7 +181,7 @@ void EditServiceWindow::createControls() {
     Layout();
 }
 
-void EditServiceWindow::appendRow(const Service& service) { catalogueSource->addRow(rowTexts(service)); }
+void EditServiceWindow::appendRow(const Service& service) { catalogueSource->addRow(qv::serviceRowTexts(service)); }
 
 void EditServiceWindow::refreshList() {
     TargetStore& store = TargetStore::instance();
@@ -211,17 +201,7 @@ void EditServiceWindow::refreshList() {
 
 void EditServiceWindow::applyRowColors() {
     const Theme* theme = currentTheme();
-    const wxColour even = theme->getRowBackground();
-    const wxColour odd = theme->getAlternateRowBackground();
-    const std::uint32_t rows = catalogueSource->getRowCount();
-    const std::uint32_t columns = catalogueSource->getColumnCount();
-    catalogueSource->beginUpdate();
-    for (std::uint32_t row = 0; row < rows; ++row) {
-        for (std::uint32_t column = 0; column < columns; ++column) {
-            catalogueSource->setCellBackground(row % 2 == 0 ? even : odd, row, column);
-        }
-    }
-    catalogueSource->endUpdate();
+    catalogueSource->setRowBackgrounds(theme->getRowBackground(), theme->getAlternateRowBackground());
 }
 
 void EditServiceWindow::selectLastRow() {

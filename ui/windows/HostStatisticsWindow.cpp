@@ -55,9 +55,6 @@ std::int64_t rangeStartTime(int position, std::int64_t now) {
     }
 }
 
-// The bullet's colour for a current status: the chart's dot colours.
-wxColour statusBulletColour(ProbeStatus status) { return statusDotColour(status); }
-
 wxString statusName(const Translator& translator, ProbeStatus status) {
     switch (status) {
         case ProbeStatus::Available: return translator.translateWx("probe.available");
@@ -83,8 +80,6 @@ wxString recentLine(const Translator& translator, const ScanResult& result) {
     line << '\n';
     return line;
 }
-
-wxString utf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
 
 // A static text showing text as it is: an ampersand in a host name or a
 // description is no mnemonic.
@@ -146,10 +141,12 @@ void HostStatisticsWindow::buildControls() {
     const wxString none = "--";
     wxStaticText* hostLabel = plainText(box, qv::translateFormatWx("stats.host_label", target.hostname));
     boldTexts.apply(hostLabel);
-    wxStaticText* ipLabel = plainText(
-        box, qv::translateFormatWx("stats.ip_label", target.ipAddress.empty() ? none : utf8(target.ipAddress)));
+    wxStaticText* ipLabel =
+        plainText(box, qv::translateFormatWx("stats.ip_label",
+                                             target.ipAddress.empty() ? none : wxString::FromUTF8(target.ipAddress)));
     wxStaticText* descLabel = plainText(
-        box, qv::translateFormatWx("stats.desc_label", target.description.empty() ? none : utf8(target.description)));
+        box, qv::translateFormatWx("stats.desc_label",
+                                   target.description.empty() ? none : wxString::FromUTF8(target.description)));
     hostBox->Add(hostLabel, 0, wxLEFT | wxTOP, FromDIP(4));
     hostBox->Add(ipLabel, 0, wxLEFT | wxTOP, FromDIP(4));
     hostBox->Add(descLabel, 0, wxLEFT | wxTOP | wxBOTTOM, FromDIP(4));
@@ -169,7 +166,7 @@ void HostStatisticsWindow::buildControls() {
     const wxFont listFont(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
     cards.reserve(target.services.size());
     for (const Service& service : target.services) {
-        wxStaticText* heading = plainText(cardsPanel, utf8(service.displayLabel()));
+        wxStaticText* heading = plainText(cardsPanel, wxString::FromUTF8(service.displayLabel()));
         boldTexts.apply(heading);
         cardsSizer->Add(heading, 0, wxLEFT | wxTOP, FromDIP(6));
 
@@ -245,16 +242,14 @@ void HostStatisticsWindow::buildControls() {
 
 void HostStatisticsWindow::loadData() {
     if (!database) return;
-    const int position = rangeChoice ? rangeChoice->GetSelection() : 1;
+    const int position = rangeChoice->GetSelection();
     const std::int64_t now = desktop->nowSeconds();
     const std::int64_t since = rangeStartTime(position, now);
 
-    if (cardsPanel) cardsPanel->Freeze();
+    cardsPanel->Freeze();
     for (ServiceCard& card : cards) loadCard(card, since, now);
-    if (cardsPanel) {
-        cardsPanel->FitInside();
-        cardsPanel->Thaw();
-    }
+    cardsPanel->FitInside();
+    cardsPanel->Thaw();
 }
 
 void HostStatisticsWindow::loadCard(ServiceCard& card, std::int64_t since, std::int64_t now) {
@@ -265,7 +260,8 @@ void HostStatisticsWindow::loadCard(ServiceCard& card, std::int64_t since, std::
         return;
     }
 
-    card.bullet->SetForegroundColour(statusBulletColour(stats.currentStatus));
+    // The bullet takes the chart's dot colour of the status.
+    card.bullet->SetForegroundColour(statusDotColour(stats.currentStatus));
     card.statusText->SetLabelText(
         qv::translateFormatWx("stats.current_status", statusName(translator, stats.currentStatus)));
 

@@ -1,20 +1,13 @@
 #include "ui/windows/time_texts.h"
 
-#include <ctime>
 #include <limits>
 
 #include "core/Translator.h"
-
-static_assert(sizeof(std::time_t) == sizeof(std::int64_t), "Unix seconds are 64-bit and so is time_t here");
+#include "ui/toolkit/text_functions.h"
 
 wxString formatClockTime(std::int64_t unixSeconds) {
     if (unixSeconds == 0) return "--";
-    const std::time_t instant = static_cast<std::time_t>(unixSeconds);
-    std::tm local{};
-    if (localtime_r(&instant, &local) == nullptr) return wxString();
-    char buffer[32];
-    if (std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local) == 0) return wxString();
-    return wxString::FromUTF8(buffer);
+    return qv::formatLocalTime(unixSeconds, "%H:%M:%S");
 }
 
 wxString formatTimeAgo(std::int64_t unixSeconds, std::int64_t nowSeconds) {

@@ -257,6 +257,24 @@ TEST_F(DataSourceTest, CellSettersChangeTheirCell) {
     EXPECT_EQ(source.getRowHeight(1), 44);
 }
 
+TEST_F(DataSourceTest, RowBackgroundsStripeEveryColumnWithOneNotification) {
+    wxCellViewDefaultDataSource source;
+    source.setOwner(owner);
+    fill(source);
+    source.setCellBackground(*wxBLUE, 1, 2);
+    EXPECT_EQ(notificationsOf([&] { source.setRowBackgrounds(*wxRED, *wxGREEN); }), 1);
+    for (std::uint32_t r = 0; r < source.getRowCount(); ++r) {
+        for (std::uint32_t c = 0; c < source.getColumnCount(); ++c) {
+            EXPECT_EQ(source.getCellBackground(r, c), r % 2 == 0 ? *wxRED : *wxGREEN) << r << "," << c;
+        }
+    }
+
+    wxCellViewDefaultDataSource empty;
+    empty.setOwner(owner);
+    empty.addColumn("Host");
+    EXPECT_EQ(notificationsOf([&] { empty.setRowBackgrounds(*wxRED, *wxGREEN); }), 0);
+}
+
 TEST_F(DataSourceTest, AddedRowsAreMeasuredCopies) {
     wxCellViewDefaultDataSource source;
     source.setOwner(owner);
