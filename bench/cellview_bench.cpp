@@ -1,4 +1,4 @@
-// bench-libs: qv_toolkit
+// bench-libs: qv_toolkit qv_bench_gui_support
 // Figures of the grid control (wxCellView with its default data source) on
 // a 1280 x 1024 client area: filling 1000 rows x 16 columns with and without
 // an update batch, one full repaint scrolled to the top and to the end, 500
@@ -12,14 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include <wx/app.h>
 #include <wx/dcmemory.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
-#include <wx/init.h>
-#include <wx/log.h>
+#include <wx/utils.h>
 
+#include "bench/support/gui_bench.h"
 #include "ui/toolkit/wxCellView.h"
 #include "ui/toolkit/wxCellViewDefaultDataSource.h"
 
@@ -32,25 +30,15 @@ constexpr int kRepaints = 50;
 const wxSize kClient(1280, 1024);
 
 using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using qv::bench::msSince;
+using qv::bench::pumpEvents;
+using qv::bench::summarise;
+using qv::bench::Timings;
 
 double timeMs(const std::function<void()>& work) {
     const auto start = Clock::now();
     work();
     return msSince(start);
-}
-
-void pump() {
-    for (int i = 0; i < 200; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        while (loop != nullptr && loop->Pending()) loop->Dispatch();
-        wxTheApp->ProcessIdle();
-        if ((loop == nullptr || !loop->Pending()) && !wxTheApp->HasPendingEvents()) break;
-    }
 }
 
 // Runs the event loop until the window has painted and then stays quiet
@@ -61,7 +49,7 @@ void settle(const std::function<int()>& paints) {
     int seen = paints();
     auto quietSince = Clock::now();
     while (Clock::now() < deadline) {
-        pump();
+        pumpEvents();
         if (paints() != seen) {
             seen = paints();
             quietSince = Clock::now();
@@ -107,22 +95,9 @@ void addColumns(wxCellViewDefaultDataSource& source) {
     }
 }
 
-// The machine is shared, so the median is the figure; best and worst show
-// the spread.
-struct Stats {
-    double median;
-    double best;
-    double worst;
-};
-
-Stats summarise(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples.front(), samples.back()};
-}
-
 // One on-screen repaint: invalidate all and paint now, as the toolkit does
 // at the next frame.
-Stats repaintOnScreen(wxWindow* window, const std::function<int()>& paints) {
+Timings repaintOnScreen(wxWindow* window, const std::function<int()>& paints) {
     std::vector<double> samples;
     for (int i = 0; i < kRepaints; ++i) {
         const int before = paints ? paints() : 0;
@@ -135,7 +110,7 @@ Stats repaintOnScreen(wxWindow* window, const std::function<int()>& paints) {
     return summarise(samples);
 }
 
-Stats drawIntoMemory(wxCellView* grid) {
+Timings drawIntoMemory(wxCellView* grid) {
     std::vector<double> samples;
     wxBitmap bitmap(grid->GetClientSize().x, grid->GetClientSize().y, 24);
     for (int i = 0; i < kRepaints; ++i) {
@@ -148,36 +123,27 @@ Stats drawIntoMemory(wxCellView* grid) {
     return summarise(samples);
 }
 
-void printStats(const char* what, const Stats& stats) {
+void printStats(const char* what, const Timings& stats) {
     std::printf("  %-44s %8.2f ms median (best %.2f, worst %.2f)\n", what, stats.median, stats.best, stats.worst);
 }
 
 void scrollToEnd(wxCellView* grid) {
     wxScrollWinEvent bottom(wxEVT_SCROLLWIN_BOTTOM, 0, wxVERTICAL);
     grid->GetEventHandler()->ProcessEvent(bottom);
-    pump();
+    pumpEvents();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot initialise the GUI (no display?)\n");
-        return 1;
-    }
-    wxLog::SetActiveTarget(new wxLogStderr());
-    {
-        wxEventLoop loop;
-        wxEventLoopActivator activate(&loop);
-
+    return qv::bench::runWithToolkit(argc, argv, [] {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "grid bench", wxPoint(0, 0), wxSize(1400, 1100));
         auto* grid = new CountingGrid(frame);
         const wxSize border = grid->GetSize() - grid->GetClientSize();
         frame->SetClientSize(kClient + border);
         grid->SetSize(kClient + border);
         frame->Show();
-        pump();
+        pumpEvents();
 
         std::printf("grid: %d rows x %d columns, client %dx%d pixels\n", kRows, kColumns, grid->GetClientSize().x,
                     grid->GetClientSize().y);
@@ -200,7 +166,7 @@ int main(int argc, char** argv) {
         auto source = std::make_unique<wxCellViewDefaultDataSource>();
         addColumns(*source);
         grid->setDataSource(source.get());
-        pump();
+        pumpEvents();
         grid->refreshes = 0;
         const double fillBatched = timeMs([&] {
             source->beginUpdate();
@@ -220,14 +186,14 @@ int main(int argc, char** argv) {
 
         // Full repaints, scrolled to the top and to the end.
         std::printf("one full repaint (goal: under 16 ms)\n");
-        const Stats topScreen = repaintOnScreen(grid, paints);
-        const Stats topMemory = drawIntoMemory(grid);
+        const Timings topScreen = repaintOnScreen(grid, paints);
+        const Timings topMemory = drawIntoMemory(grid);
         // The scroll range is built from full row heights while rows overlap
         // by a line, so the end of the range shows the last rows over mostly
         // empty background; the last page of rows is measured as well.
         scrollToEnd(grid);
-        const Stats endScreen = repaintOnScreen(grid, paints);
-        const Stats endMemory = drawIntoMemory(grid);
+        const Timings endScreen = repaintOnScreen(grid, paints);
+        const Timings endMemory = drawIntoMemory(grid);
         int lastPage = 0;
         {
             int unitX = 0;
@@ -240,9 +206,9 @@ int main(int argc, char** argv) {
             lastPage = startY + (lastRow.GetBottom() - grid->GetClientSize().y) / unitY + 1;
         }
         grid->Scroll(0, lastPage);
-        pump();
-        const Stats pageScreen = repaintOnScreen(grid, paints);
-        const Stats pageMemory = drawIntoMemory(grid);
+        pumpEvents();
+        const Timings pageScreen = repaintOnScreen(grid, paints);
+        const Timings pageMemory = drawIntoMemory(grid);
         printStats("at the top, on screen (Refresh + Update)", topScreen);
         printStats("at the top, drawing only (memory DC)", topMemory);
         printStats("at the end of the range, on screen", endScreen);
@@ -291,11 +257,11 @@ int main(int argc, char** argv) {
         std::printf("  %-44s %8.2f ms\n", "text column, descending", timeMs([&] { source->sort(0, 2); }));
         std::printf("  %-44s %8.2f ms\n", "numeric column, ascending", timeMs([&] { source->sort(5, 1); }));
         std::printf("  %-44s %8.2f ms\n", "numeric column, descending", timeMs([&] { source->sort(5, 2); }));
-        pump();
+        pumpEvents();
 
         grid->setDataSource(nullptr);
         frame->Destroy();
-        pump();
+        pumpEvents();
 
         // The peer: wxGrid with the same cells, filled in one batch.
         auto* peerFrame = new wxFrame(nullptr, wxID_ANY, "wxGrid peer", wxPoint(0, 0), wxSize(1400, 1100));
@@ -305,7 +271,7 @@ int main(int argc, char** argv) {
         peerFrame->SetClientSize(kClient + peerBorder);
         peer->SetSize(kClient + peerBorder);
         peerFrame->Show();
-        pump();
+        pumpEvents();
         const double peerFill = timeMs([&] {
             peer->BeginBatch();
             for (int r = 0; r < kRows; ++r) {
@@ -314,12 +280,12 @@ int main(int argc, char** argv) {
             }
             peer->EndBatch();
         });
-        pump();
+        pumpEvents();
         wxWindow* peerCells = peer->GetGridWindow();
-        const Stats peerTop = repaintOnScreen(peerCells, nullptr);
+        const Timings peerTop = repaintOnScreen(peerCells, nullptr);
         peer->GoToCell(kRows - 1, 0);
-        pump();
-        const Stats peerEnd = repaintOnScreen(peerCells, nullptr);
+        pumpEvents();
+        const Timings peerEnd = repaintOnScreen(peerCells, nullptr);
         const double peerChanges = timeMs([&] {
             peer->BeginBatch();
             for (int i = 0; i < kChanges; ++i) peer->SetCellValue((i * 7) % kRows, i % kColumns, "x");
@@ -331,13 +297,11 @@ int main(int argc, char** argv) {
         printStats("one full repaint at the end, on screen", peerEnd);
         std::printf("  %-44s %8.2f ms\n", "500 cell changes in a batch", peerChanges);
         peerFrame->Destroy();
-        pump();
+        pumpEvents();
 
         // The verdict is printed, not returned: a loaded machine can slow a
         // repaint without anything being wrong with the grid.
         std::printf("goals: repaint under 16 ms: %s; batch of %d changes = one repaint: %s\n",
                     repaintGoal ? "met" : "MISSED", kChanges, batchGoal ? "met" : "MISSED");
-    }
-    wxEntryCleanup();
-    return 0;
+    });
 }

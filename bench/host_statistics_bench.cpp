@@ -12,8 +12,7 @@
 // Every figure is the median over hosts not asked before in the run (each
 // window reads a host of its own), with the worst beside it. Needs a display
 // (make bench runs it under xvfb-run).
-// bench-libs: qv_windows
-#include <algorithm>
+// bench-libs: qv_windows qv_bench_gui_support
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -30,9 +29,8 @@
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
+#include "bench/support/gui_bench.h"
 #include "bench/support/history_fixture.h"
 #include "core/DatabaseManager.h"
 #include "core/Translator.h"
@@ -50,11 +48,6 @@ namespace {
 // Hosts per figure; each window reads hosts no earlier window read.
 constexpr int kRounds = 12;
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 // CPU time of this process, in ms.
 double cpuMs() {
     timespec now{};
@@ -62,22 +55,14 @@ double cpuMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 struct Figure {
     std::vector<double> ms;
     void add(double value) { ms.push_back(value); }
-    double median() {
-        std::sort(ms.begin(), ms.end());
-        return ms[ms.size() / 2];
-    }
-    double worst() { return *std::max_element(ms.begin(), ms.end()); }
 };
 
-void print(const char* name, Figure& figure) {
-    std::printf("  %-52s median %7.1f ms  worst %7.1f ms\n", name, figure.median(), figure.worst());
+void print(const char* name, const Figure& figure) {
+    const Timings timings = summarise(figure.ms);
+    std::printf("  %-52s median %7.1f ms  worst %7.1f ms\n", name, timings.median, timings.worst);
 }
 
 // Runs the event loop until the condition holds (bounded by 10 s).
@@ -91,20 +76,6 @@ bool pumpUntil(const std::function<bool()>& condition) {
         wxTheApp->ProcessPendingEvents();
     }
     return true;
-}
-
-void pumpIdle() {
-    for (int i = 0; i < 100; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        bool busy = false;
-        while (loop != nullptr && loop->Pending()) {
-            loop->Dispatch();
-            busy = true;
-        }
-        wxTheApp->ProcessIdle();
-        if (!busy && !wxTheApp->HasPendingEvents()) break;
-    }
 }
 
 // Reads one pixel of a window back from the X server, so that what was
@@ -176,7 +147,7 @@ struct Bench {
 
     static void close(HostStatisticsWindow* window) {
         window->Destroy();
-        pumpIdle();
+        pumpEvents();
     }
 
     // Picks a range in the choice as the user does and waits until the
@@ -272,27 +243,11 @@ struct Bench {
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
-
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot initialise wxWidgets: is there a display?\n");
-        return 1;
-    }
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    int result = 1;
-    if (wxTheApp->CallOnInit()) {
+    return qv::bench::runWithToolkit(argc, argv, [] {
         wxInitAllImageHandlers();
         Translator::instance().loadLanguages(getLangDir());
-        {
-            wxEventLoop loop;
-            wxEventLoopActivator activate(&loop);
-            Bench().run();
-        }
-        wxTheApp->OnExit();
-        result = 0;
-    }
-    wxEntryCleanup();
-    return result;
+        Bench().run();
+    });
 }

@@ -6,7 +6,7 @@
 // without axes, labels or texts, and that floor's three parts. Then the same
 // for the 60 samples a statistics card shows. Needs a display (make bench
 // runs it under xvfb-run).
-// bench-libs: qv_toolkit
+// bench-libs: qv_toolkit qv_bench_gui_support
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -22,10 +22,9 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/graphics.h>
-#include <wx/init.h>
-#include <wx/log.h>
 #include <wx/panel.h>
 
+#include "bench/support/gui_bench.h"
 #include "ui/toolkit/latency_chart_functions.h"
 #include "ui/toolkit/wxLatencyChart.h"
 
@@ -34,11 +33,6 @@ namespace {
 constexpr int kSamples = 10000;
 constexpr int kRounds = 15;
 constexpr int kRoundsFew = 200;
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
 
 // Probes of a service that answers in 5 to 400 ms and fails one time in ten.
 std::vector<ScanResult> makeSamples(int count) {
@@ -241,25 +235,7 @@ void run() {
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
-
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot initialise wxWidgets: is there a display?\n");
-        return 1;
-    }
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    int result = 1;
-    if (wxTheApp->CallOnInit()) {
-        {
-            wxEventLoop loop;
-            wxEventLoopActivator activate(&loop);
-            run();
-        }
-        wxTheApp->OnExit();
-        result = 0;
-    }
-    wxEntryCleanup();
-    return result;
+    return qv::bench::runWithToolkit(argc, argv, run);
 }

@@ -17,7 +17,7 @@
 // showing everything in one tick costs.
 //
 // Needs a display (make bench runs it under xvfb-run).
-// bench-libs: qv_windows
+// bench-libs: qv_windows qv_bench_gui_support
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -40,12 +40,11 @@
 #include <wx/app.h>
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
-#include <wx/init.h>
-#include <wx/log.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include "bench/support/gui_bench.h"
 #include "core/FileLogger.h"
 #include "ui/toolkit/ThemeManager.h"
 #include "ui/windows/LogFileReader.h"
@@ -56,11 +55,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 // CPU time of the calling thread, in ms.
 double threadCpuMs() {
     rusage usage{};
@@ -69,9 +63,7 @@ double threadCpuMs() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using qv::bench::msSince;
 
 std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -509,23 +501,7 @@ int main(int argc, char** argv) {
     const std::vector<LogFile> logs = makeLogs(dir);
     for (const LogFile& log : logs) printPeers(log);
 
-    wxApp::SetInstance(new BenchApp);
-    int result = 1;
-    if (wxEntryStart(argc, argv)) {
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        if (wxTheApp->CallOnInit()) {
-            {
-                wxEventLoop loop;
-                wxEventLoopActivator activate(&loop);
-                run(dir, logs);
-            }
-            wxTheApp->OnExit();
-            result = 0;
-        }
-        wxEntryCleanup();
-    } else {
-        std::fprintf(stderr, "cannot initialise wxWidgets: is there a display?\n");
-    }
+    const int result = qv::bench::runWithToolkit(argc, argv, [&] { run(dir, logs); });
     std::error_code ec;
     fs::remove_all(dir, ec);
     return result;

@@ -1,23 +1,20 @@
-// bench-libs: qv_app
+// bench-libs: qv_app qv_bench_gui_support
 // Figures of the main window's status icons: one forced update of the frame's
 // icons (five sizes, badge drawn, icon bundle set; the tray icon is off), its
 // parts (the five badged pictures alone), and as the peer the frame's plain
 // application icons set without any badge, in the same run.
 // Goal: a forced update under 2 ms.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/init.h>
-#include <wx/log.h>
+#include <wx/image.h>
 
 #include "app/MainWindow.h"
 #include "app/status_icons.h"
+#include "bench/support/gui_bench.h"
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "engine/ScanScheduler.h"
@@ -29,60 +26,36 @@ namespace {
 
 constexpr int kRounds = 200;
 
-using Clock = std::chrono::steady_clock;
+using qv::bench::pumpEvents;
+using qv::bench::Timings;
 
-// Median and worst of kRounds runs, in milliseconds.
-struct Figures {
-    double median;
-    double worst;
-};
-
-Figures measure(const std::function<void()>& work) {
+// kRounds runs after one to warm up, in milliseconds.
+Timings measure(const std::function<void()>& work) {
     std::vector<double> times;
     work();  // warm up
     for (int i = 0; i < kRounds; ++i) {
-        const auto start = Clock::now();
+        const auto start = std::chrono::steady_clock::now();
         work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.push_back(qv::bench::msSince(start));
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    return qv::bench::summarise(times);
 }
 
-void print(const char* what, const Figures& figures) {
+void print(const char* what, const Timings& figures) {
     std::printf("%-48s median %7.3f ms  worst %7.3f ms\n", what, figures.median, figures.worst);
-}
-
-void pump() {
-    for (int i = 0; i < 200; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        while (loop != nullptr && loop->Pending()) loop->Dispatch();
-        wxTheApp->ProcessIdle();
-        if ((loop == nullptr || !loop->Pending()) && !wxTheApp->HasPendingEvents()) break;
-    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot initialise the GUI (no display?)\n");
-        return 1;
-    }
-    wxLog::SetActiveTarget(new wxLogStderr());
-    wxInitAllImageHandlers();
-    {
-        wxEventLoop loop;
-        wxEventLoopActivator activate(&loop);
-
+    return qv::bench::runWithToolkit(argc, argv, [] {
+        wxInitAllImageHandlers();
         auto config = std::make_shared<AppConfig>();  // defaults: no tray icon
         auto themes = std::make_shared<ThemeManager>();
         auto database = std::make_shared<DatabaseManager>();  // closed: no results, no targets
         auto* frame = new MainWindow("status icons bench", themes, config, database);
         frame->Show();
-        pump();
+        pumpEvents();
         // Paused: the grey badge whatever the (empty) results.
         MainWindowInspector::scheduler(*frame).stop();
         frame->updateStatusIcons(true);
@@ -96,8 +69,6 @@ int main(int argc, char** argv) {
         print("peer: SetIcons(getAppIcons()), no badge", measure([&] { frame->SetIcons(getAppIcons()); }));
 
         frame->Destroy();
-        pump();
-    }
-    wxEntryCleanup();
-    return 0;
+        pumpEvents();
+    });
 }

@@ -1,4 +1,4 @@
-// bench-libs: qv_app qv_test_gui_support PkgConfig::QV_GTK3 PkgConfig::QV_X11
+// bench-libs: qv_app qv_test_gui_support qv_bench_gui_support PkgConfig::QV_GTK3 PkgConfig::QV_X11
 //
 // A language switch and a theme switch in the main window with 1000 targets
 // x 10 services, each timed from the command to the end of the repaint it
@@ -11,7 +11,6 @@
 // The main window runs on a scripted sensor that holds its probes, in a
 // private home (the switches write the settings file), on a private X server
 // unless DISPLAY names one.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,15 +20,12 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
-#include <wx/init.h>
-#include <wx/log.h>
 #include <wx/menu.h>
 
 #include "app/MainWindow.h"
+#include "bench/support/gui_bench.h"
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/Service.h"
@@ -54,42 +50,25 @@ constexpr int kServices = 10;
 constexpr int kRounds = 20;
 constexpr double kGoalMs = 300.0;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void pump() {
-    for (int i = 0; i < 200; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        while (loop != nullptr && loop->Pending()) loop->Dispatch();
-        wxTheApp->ProcessIdle();
-        if ((loop == nullptr || !loop->Pending()) && !wxTheApp->HasPendingEvents()) break;
-    }
-}
-
-struct Stats {
-    double median = 0;
-    double max = 0;
-};
+using qv::bench::pumpEvents;
+using qv::bench::Timings;
 
 // Runs work kRounds times, each round ending with the window's repaint.
-Stats measure(wxWindow& window, const std::function<void(int)>& work) {
+Timings measure(wxWindow& window, const std::function<void(int)>& work) {
     std::vector<double> times;
     for (int round = 0; round < kRounds; ++round) {
         const auto start = Clock::now();
         work(round);
-        pump();
+        pumpEvents();
         window.Refresh();
         window.Update();
-        times.push_back(msSince(start));
+        times.push_back(qv::bench::msSince(start));
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    return qv::bench::summarise(times);
 }
 
-void print(const char* what, const Stats& stats) {
-    std::printf("  %-52s median %8.2f ms, max %8.2f ms\n", what, stats.median, stats.max);
+void print(const char* what, const Timings& stats) {
+    std::printf("  %-52s median %8.2f ms, max %8.2f ms\n", what, stats.median, stats.worst);
 }
 
 // Every text of the English file with "XX " in front, placeholders kept.
@@ -148,9 +127,9 @@ void runPeer() {
     grid->EndBatch();
     frame->SetMenuBar(peerMenuBar("en"));
     frame->Show();
-    pump();
+    pumpEvents();
 
-    const Stats relabel = measure(*frame, [&](int round) {
+    const Timings relabel = measure(*frame, [&](int round) {
         const char* prefix = round % 2 == 0 ? "xx" : "en";
         wxMenuBar* old = frame->GetMenuBar();
         frame->SetMenuBar(peerMenuBar(prefix));
@@ -160,7 +139,7 @@ void runPeer() {
         grid->EndBatch();
         grid->ForceRefresh();
     });
-    const Stats recolour = measure(*frame, [&](int round) {
+    const Timings recolour = measure(*frame, [&](int round) {
         const wxColour colour = round % 2 == 0 ? wxColour(220, 235, 220) : wxColour(225, 228, 232);
         grid->BeginBatch();
         for (int r = 0; r < kTargets; ++r) {
@@ -173,7 +152,7 @@ void runPeer() {
     print("new menu bar and column titles, repaint", relabel);
     print("every cell's background, repaint", recolour);
     frame->Destroy();
-    pump();
+    pumpEvents();
 }
 
 }  // namespace
@@ -188,16 +167,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot initialise the GUI\n");
-        return 1;
-    }
-    wxLog::SetActiveTarget(new wxLogStderr());
-    {
-        wxEventLoop loop;
-        wxEventLoopActivator activate(&loop);
-
+    const int result = qv::bench::runWithToolkit(argc, argv, [] {
         const fs::path languages = qv::test::makeTempDir("lang");
         const std::string english = qv::test::readFile(qv::test::sourceDir() / "lang" / "en.lng");
         qv::test::writeFile(languages / "en.lng", english);
@@ -225,7 +195,7 @@ int main(int argc, char** argv) {
         seams.probeWorkers = 2;
         auto* frame = new MainWindow("Quorvantile", themes, config, database, desktop, seams);
         frame->Show();
-        pump();
+        pumpEvents();
 
         const auto send = [&](int id) {
             wxCommandEvent event(wxEVT_MENU, id);
@@ -237,8 +207,8 @@ int main(int argc, char** argv) {
                     kServices, source->getRowCount(), source->getColumnCount());
         if (source->getRowCount() == 0) std::printf("  (the grid is empty: its fill is not built in yet)\n");
 
-        const Stats language = measure(*frame, [&](int round) { send(round % 2 == 0 ? otherId : englishId); });
-        const Stats theme = measure(*frame, [&](int round) { send(round % 2 == 0 ? 1012 : 1015); });
+        const Timings language = measure(*frame, [&](int round) { send(round % 2 == 0 ? otherId : englishId); });
+        const Timings theme = measure(*frame, [&](int round) { send(round % 2 == 0 ? 1012 : 1015); });
         print("language switch (en <-> xx), repaint", language);
         print("theme switch (Green <-> Slate), repaint", theme);
         // Where a language switch spends its time: its steps one by one.
@@ -255,7 +225,7 @@ int main(int argc, char** argv) {
 
         sensor->release();
         frame->Destroy();
-        pump();
+        pumpEvents();
 
         runPeer();
 
@@ -263,8 +233,7 @@ int main(int argc, char** argv) {
         // single round; the maximum is printed above for a look.
         std::printf("goals (median): language switch under %.0f ms: %s; theme switch under %.0f ms: %s\n", kGoalMs,
                     language.median < kGoalMs ? "met" : "MISSED", kGoalMs, theme.median < kGoalMs ? "met" : "MISSED");
-    }
-    wxEntryCleanup();
+    });
     qv::test::tearDownPrivateEnvironment();
-    return 0;
+    return result;
 }
