@@ -29,8 +29,8 @@ Timings summarise(std::vector<double> samples);
 void pumpEvents();
 
 // Starts the toolkit (its log on standard error), runs body inside an
-// active event loop and ends the toolkit. 0, or 1 with a line on standard error when the toolkit cannot
-// start (no display).
+// active event loop and ends the toolkit. 0, or 1 with a line on standard
+// error when the toolkit cannot start (no display).
 int runWithToolkit(int argc, char** argv, const std::function<void()>& body);
 
 }  // namespace qv::bench
