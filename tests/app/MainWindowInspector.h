@@ -24,7 +24,7 @@ struct MainWindowInspector {
     static ScanScheduler& scheduler(MainWindow& window) { return *window.scheduler; }
     static wxCellView* grid(MainWindow& window) { return window.grid; }
     static wxCellViewDefaultDataSource* gridSource(MainWindow& window) { return window.gridSource; }
-    static std::vector<std::int32_t>& rowTargets(MainWindow& window) { return window.rowTargets; }
+    static const std::vector<std::int32_t>& rowTargets(MainWindow& window) { return window.board.rowTargets(); }
     static bool scanning(const MainWindow& window) { return window.scanning; }
     static const wxDateTime& lastScanCompleted(const MainWindow& window) { return window.lastScanCompleted; }
 
@@ -39,7 +39,7 @@ struct MainWindowInspector {
     }
     static void setScanning(MainWindow& window, bool scanning) { window.scanning = scanning; }
     static std::int32_t iconState(const MainWindow& window) { return window.iconState; }
-    static std::map<MainWindow::CellKey, ScanResult>& latestResults(MainWindow& window) { return window.latestResults; }
+    static const auto& latestResults(MainWindow& window) { return window.board.latestResults(); }
     static wxTaskBarIcon* trayIcon(MainWindow& window) { return window.trayIcon; }
     static void sendStartStop(MainWindow& window) {
         wxCommandEvent event(wxEVT_MENU, 2007);
@@ -59,16 +59,17 @@ struct MainWindowInspector {
     }
 
     // The grid, scan results and alarms.
-    static bool uptimeColumnShown(const MainWindow& window) { return window.uptimeColumnShown; }
-    static std::map<std::string, double>& uptimeByHost(MainWindow& window) { return window.uptimeByHost; }
+    static bool uptimeColumnShown(const MainWindow& window) { return window.board.uptimeColumnShown(); }
+    static const std::map<std::string, double>& uptimeByHost(MainWindow& window) { return window.board.uptimeByHost(); }
+    static void setUptimeByHost(MainWindow& window, std::map<std::string, double> uptime) {
+        window.board.setUptime(std::move(uptime));
+    }
     static std::int64_t lastUptimeReload(const MainWindow& window) { return window.lastUptimeReload; }
     static std::int32_t sortColumn(const MainWindow& window) { return window.sortColumn; }
     static std::int32_t sortOrder(const MainWindow& window) { return window.sortOrder; }
-    static std::map<MainWindow::CellKey, std::int64_t>& firstTimeoutAt(MainWindow& window) {
-        return window.firstTimeoutAt;
-    }
-    static std::set<MainWindow::CellKey>& alarmedCells(MainWindow& window) { return window.alarmedCells; }
-    static wxNotificationMessage* notification(MainWindow& window) { return window.notification.get(); }
+    static const auto& firstTimeoutAt(MainWindow& window) { return window.board.alarms().firstTimeoutAt(); }
+    static const auto& alarmedCells(MainWindow& window) { return window.board.alarms().alarmedCells(); }
+    static wxNotificationMessage* notification(MainWindow& window) { return window.notifier.lastNotification(); }
 
     // Theme and language switching; window, language and help commands.
     // The two handlers with any command id, also one their binding never

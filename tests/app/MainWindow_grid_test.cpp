@@ -111,7 +111,7 @@ protected:
     }
 
     wxCellViewDefaultDataSource& source() { return *MainWindowInspector::gridSource(*window); }
-    std::vector<std::int32_t>& rowMap() { return MainWindowInspector::rowTargets(*window); }
+    const std::vector<std::int32_t>& rowMap() { return MainWindowInspector::rowTargets(*window); }
 
     std::vector<wxString> titles() {
         std::vector<wxString> out;
@@ -429,8 +429,7 @@ TEST_F(MainWindowGridTest, UptimeBandsColourTheColumnUnlessThemeColoursOnly) {
         SCOPED_TRACE(themeOnly);
         config->setThemeColorsOnly(themeOnly);
         window->applyThemeColours();
-        auto& uptime = MainWindowInspector::uptimeByHost(*window);
-        uptime = {{"h95", 95.0}, {"h80", 80.0}, {"h79", 79.96}, {"hnone", -1}};
+        MainWindowInspector::setUptimeByHost(*window, {{"h95", 95.0}, {"h80", 80.0}, {"h79", 79.96}, {"hnone", -1}});
         source().setCellText("untouched", 4, 2);
         window->paintUptimeColumn();
         for (const Case& c : cases) {
@@ -839,7 +838,7 @@ TEST_F(MainWindowGridTest, ResultsWhilePausedStayDimmed) {
     TargetStore::instance().addTarget(makeTarget("h", "", {"s"}));
     openWindow();
     sensor->release();  // the stop waits for the probes inside the sensor
-    MainWindowInspector::scheduler(*window).stop();
+    MainWindowInspector::sendStartStop(*window);
     ASSERT_TRUE(window->isPaused());
     window->applyScanResults({resultOf("h", "s", ProbeStatus::Available, 1)});
     EXPECT_EQ(source().getCellBackground(0, 2), window->dimWhenPaused(wxColour(160, 230, 160)));

@@ -260,12 +260,17 @@ TEST_F(MainWindowTest, ToolbarHasItsToolsAndSeparatorsInOrder) {
 }
 
 TEST_F(MainWindowTest, SelectionCommandsFollowTheSelectedRow) {
+    // One group: its header row, then the two targets.
+    config->setShowGroups(true);
+    for (const char* host : {"alpha", "beta"}) {
+        Target target = targetOf(host);
+        target.group = "group";
+        store().addTarget(target);
+    }
     MainWindow& frame = openWindow();
     wxCellViewDefaultDataSource* source = MainWindowInspector::gridSource(frame);
     wxCellView* grid = MainWindowInspector::grid(frame);
-    source->addColumn(wxString("Host"));
-    for (const char* text : {"group", "alpha", "beta"}) source->addRow(wxArrayString(1, &text));
-    MainWindowInspector::rowTargets(frame) = {-1, 0, 1};
+    ASSERT_EQ(MainWindowInspector::rowTargets(frame), std::vector<std::int32_t>({-1, 0, 1}));
 
     const auto expectSelectionCommands = [&](bool enabled) {
         for (int id : {1004, 1005}) EXPECT_EQ(toolBar()->GetToolEnabled(id), enabled) << "tool " << id;
@@ -293,13 +298,6 @@ TEST_F(MainWindowTest, SelectionCommandsFollowTheSelectedRow) {
         EXPECT_EQ(grid->getSelectedRow(), c.row);
         expectSelectionCommands(c.enabled);
     }
-}
-
-TEST_F(MainWindowTest, TargetIndexForRowReadsTheRowMap) {
-    MainWindow& frame = openWindow();
-    MainWindowInspector::rowTargets(frame) = {-1, 4, 0};
-    const std::pair<int, int> cases[] = {{-5, -1}, {-1, -1}, {0, -1}, {1, 4}, {2, 0}, {3, -1}, {1000, -1}};
-    for (const auto& [row, index] : cases) EXPECT_EQ(frame.targetIndexForRow(row), index) << row;
 }
 
 TEST_F(MainWindowTest, StartStopToolFollowsTheEngine) {

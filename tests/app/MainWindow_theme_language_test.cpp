@@ -218,7 +218,7 @@ TEST_F(MainWindowThemeLanguageTest, ThemeCommandRepaintsStripesAndKeepsStatusCol
     result.status = ProbeStatus::Available;
     result.latencyMs = 3;
     result.scannedAt = desktop->now;
-    MainWindowInspector::latestResults(frame)[{result.hostname, "svc"}] = result;
+    frame.applyScanResults({result});
 
     for (const int index : {2, 5, 3}) {
         SCOPED_TRACE(index);
