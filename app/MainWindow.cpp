@@ -12,7 +12,6 @@
 #include <set>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -39,7 +38,6 @@
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
 #include "ui/toolkit/ThemeManager.h"
-#include "ui/toolkit/colour_functions.h"
 #include "ui/toolkit/dark_frames.h"
 #include "ui/toolkit/message_box.h"
 #include "ui/toolkit/pictures.h"
