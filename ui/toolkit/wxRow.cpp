@@ -123,6 +123,15 @@ void wxRow::setItemExtent(std::uint32_t index, int width, int height) {
     if (wxRowItem* item = itemAt(index)) item->setExtent(width, height);
 }
 
+int wxRow::getItemFittedNeed(std::uint32_t index) const {
+    const wxRowItem* item = itemAt(index);
+    return item != nullptr ? item->getFittedNeed() : -1;
+}
+
+void wxRow::setItemFittedNeed(std::uint32_t index, int width) {
+    if (wxRowItem* item = itemAt(index)) item->setFittedNeed(width);
+}
+
 void wxRow::invalidateItemExtents() {
     for (wxRowItem& item : items) item.invalidateExtent();
 }
