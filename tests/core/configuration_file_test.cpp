@@ -265,6 +265,8 @@ TEST(ConfigurationFile, BadFilesGiveTheirMessage) {
          "A target has an empty hostname."},
         {"{\"version\": 1, \"targets\": [{\"hostname\": \"a\", \"scanPeriod\": -1}]}",
          "Target 'a' has negative scanPeriod."},
+        {"{\"version\": 1, \"targets\": [{\"hostname\": \"a\", \"scanPeriod\": 4294967296}]}",
+         "Target 'a' has scanPeriod 4294967296, above the largest allowed value 2147483647."},
         {"{\"version\": 1, \"targets\": [{\"ipAddress\": \"a\"}]}", "<library>"},
         {"{\"version\": 1, \"targets\": [7]}", "<library>"},
         {"{\"version\": 1, \"targets\": [{\"hostname\": 7}]}", "<library>"},
