@@ -11,6 +11,10 @@ bool Target::hasService(const Service& service) const {
     return std::find(services.begin(), services.end(), service) != services.end();
 }
 
+bool Target::hasServiceNamed(const std::string& name) const {
+    return std::any_of(services.begin(), services.end(), [&](const Service& held) { return held.name == name; });
+}
+
 void Target::addService(const Service& service) {
     if (!hasService(service)) services.push_back(service);
 }

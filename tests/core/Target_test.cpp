@@ -173,6 +173,17 @@ TEST(TargetJson, RefusesBadObjects) {
     }
 }
 
+TEST(Target, HasServiceNamedComparesNamesExactly) {
+    Target target;
+    target.addService(Service("SSH", Protocol::TCP, 22, false));
+    target.addService(Service(std::string("Web\0one", 7), Protocol::TCP, 80, false));
+    EXPECT_TRUE(target.hasServiceNamed("SSH"));
+    EXPECT_TRUE(target.hasServiceNamed(std::string("Web\0one", 7)));
+    for (const std::string& other : {std::string("ssh"), std::string("SSH "), std::string("Web"), std::string()}) {
+        EXPECT_FALSE(target.hasServiceNamed(other)) << other;
+    }
+}
+
 TEST(TargetJson, PeriodAtThe32BitLimitAndAlarmModeWithoutRangeTest) {
     Target target;
     target.fromJson(json::parse(R"({"hostname":"h","scanPeriod":2147483647,"alarmModeOverride":99})"));
