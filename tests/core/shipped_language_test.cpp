@@ -61,7 +61,9 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"common.port", {}},
         {"common.protocol", {}},
         {"common.remove", {}},
-        {"config.duplicate_host", {kText}},  // the host name
+        {"config.duplicate_host", {kText}},                 // the host name
+        {"config.duplicate_service_name", {kText, kText}},  // host name, service name
+        {"config.hostname_control_character", {kText}},     // the host name, escaped
         {"config.load_replace_confirm", {}},
         {"config.loaded", {kCount, kCount}},  // targets, services read from the file
         {"config.saved", {}},
