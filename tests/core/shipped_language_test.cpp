@@ -176,7 +176,8 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"target.add_from_catalogue", {}},
         {"target.alarm_mode", {}},
         {"target.description_hint", {}},
-        {"target.duplicate_hostname", {kText}},  // host name
+        {"target.duplicate_hostname", {kText}},          // host name
+        {"target.hostname_control_character", {kText}},  // host name, escaped
         {"target.enabled", {}},
         {"target.group", {}},
         {"target.group_hint", {}},
@@ -194,6 +195,7 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"target.select_service_remove", {}},
         {"target.service_already_added", {kText}},  // service name
         {"target.service_name", {}},
+        {"target.service_name_taken", {kText}},  // service name
         {"target.services", {}},
         {"target.use_global", {}},
         {"theme.amber", {}},
