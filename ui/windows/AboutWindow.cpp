@@ -106,8 +106,19 @@ void AboutWindow::buildControls() {
     SetSizer(top);
     SetMinSize(wxSize(FromDIP(kMinimumWidth), -1));
     Bind(wxEVT_BUTTON, &AboutWindow::onCloseButton, this, wxID_OK);
+    Bind(wxEVT_CHAR_HOOK, &AboutWindow::onCharHook, this);
 }
 
 void AboutWindow::onCloseButton(wxCommandEvent&) { EndModal(wxID_OK); }
+
+// Escape closes the box as its close box does, whichever control has the
+// focus.
+void AboutWindow::onCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
+        return;
+    }
+    if (IsModal()) EndModal(wxID_CANCEL);
+}
 
 void AboutWindow::onLinkClicked(wxHyperlinkEvent& event) { desktop->openUrl(event.GetURL()); }

@@ -4,6 +4,7 @@
 // the close button's focus and result, the close box, and the link, whose
 // address goes to the desktop services' opener (never to a browser).
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +206,24 @@ TEST_F(AboutWindowTest, KeysOnTheFocusedCloseButtonEndWithOk) {
 
 TEST_F(AboutWindowTest, CloseBoxEndsTheDialogToo) {
     EXPECT_EQ(run({act<AboutWindow>([](AboutWindow& d) { d.Close(); })}), wxID_CANCEL);
+}
+
+TEST_F(AboutWindowTest, EscapeClosesItWhereverTheFocusIs) {
+    using Find = std::function<wxWindow*(AboutWindow&)>;
+    const std::pair<const char*, Find> cases[] = {
+        {"close button", [](AboutWindow& d) -> wxWindow* { return closeButtonOf(d); }},
+        {"link", [](AboutWindow& d) -> wxWindow* { return linkOf(d); }},
+    };
+    for (const auto& [what, find] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(run({
+                      act<AboutWindow>([find](AboutWindow& d) { find(d)->SetFocus(); }),
+                      waitFor<AboutWindow>([find](AboutWindow& d) { return wxWindow::FindFocus() == find(d); }),
+                      qv::test::keyStep<AboutWindow>(WXK_ESCAPE),
+                  }),
+                  wxID_CANCEL);
+        EXPECT_TRUE(desktop->openedUrls.empty()) << "Escape opens nothing";
+    }
 }
 
 TEST_F(AboutWindowTest, LongTextsWrapAndShortOnesKeepTheMinimumWidth) {
