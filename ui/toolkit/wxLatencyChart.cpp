@@ -116,16 +116,24 @@ void drawGrid(wxDC& dc, const ChartLayout& layout, const wxColour& shadow) {
     }
 }
 
-// The clock times under the plot, about one per spacing pixels.
-void drawTimeLabels(wxDC& dc, const ChartLayout& layout, int spacing) {
+// The clock times under the plot, about one per spacing pixels, measured on
+// dc in its current font.
+std::vector<wxLatencyChart::TimeLabel> layOutTimeLabels(wxDC& dc, const ChartLayout& layout, int spacing) {
+    std::vector<wxLatencyChart::TimeLabel> labels;
     const int n = layout.count;
     const std::int64_t every =
         std::max<std::int64_t>(1, static_cast<std::int64_t>(spacing * static_cast<double>(n) / layout.plot.width));
     for (std::int64_t i = 0; i < n; i += every) {
         const wxString label = formatTimeLabel(layout.shown[i].scannedAt);
         const wxSize extent = dc.GetTextExtent(label);
-        dc.DrawText(label, layout.xAt(i) - extent.x / 2, layout.plotBottom + layout.labelGap);
+        labels.push_back(
+            {label, wxRect(wxPoint(layout.xAt(i) - extent.x / 2, layout.plotBottom + layout.labelGap), extent)});
     }
+    return labels;
+}
+
+void drawTimeLabels(wxDC& dc, const std::vector<wxLatencyChart::TimeLabel>& labels) {
+    for (const wxLatencyChart::TimeLabel& label : labels) dc.DrawText(label.text, label.rect.GetTopLeft());
 }
 
 void drawAxes(wxDC& dc, const ChartLayout& layout, const wxColour& shadow) {
@@ -269,6 +277,29 @@ int wxLatencyChart::indexAtX(int x) const {
     return range.first + static_cast<int>(std::lround(t * (count - 1)));
 }
 
+std::vector<wxLatencyChart::TimeLabel> wxLatencyChart::timeLabels(wxDC& dc) const {
+    const wxRect plot = plotArea(GetClientSize());
+    if (samples.empty() || plot.width < 10 || plot.height < 10) return {};
+    const Range range = shownRange();
+    const ChartLayout layout = layOut(plot, FromDIP(4), samples.data() + range.first, range.count);
+    dc.SetFont(labelFont());
+    return layOutTimeLabels(dc, layout, FromDIP(60));
+}
+
+wxRect wxLatencyChart::plotArea(const wxSize& client) const {
+    const int marginLeft = FromDIP(52);
+    const int marginTop = FromDIP(10);
+    const int marginRight = FromDIP(10);
+    const int marginBottom = FromDIP(28);
+    return wxRect(marginLeft, marginTop, client.x - marginLeft - marginRight, client.y - marginTop - marginBottom);
+}
+
+wxFont wxLatencyChart::labelFont() const {
+    wxFont font = GetFont();
+    font.SetPointSize(std::max(7, font.GetPointSize() - 1));
+    return font;
+}
+
 void wxLatencyChart::draw(wxDC& dc) {
     wxGraphicsContext* gc = dc.GetGraphicsContext();
     const wxSize client = GetClientSize();
@@ -289,11 +320,7 @@ void wxLatencyChart::draw(wxDC& dc) {
         return;
     }
 
-    const int marginLeft = FromDIP(52);
-    const int marginTop = FromDIP(10);
-    const int marginRight = FromDIP(10);
-    const int marginBottom = FromDIP(28);
-    const wxRect plot(marginLeft, marginTop, client.x - marginLeft - marginRight, client.y - marginTop - marginBottom);
+    const wxRect plot = plotArea(client);
     if (plot.width < 10 || plot.height < 10) return;
     plotRect = plot;
 
@@ -301,12 +328,10 @@ void wxLatencyChart::draw(wxDC& dc) {
     const Range range = shownRange();
     const ChartLayout layout = layOut(plot, FromDIP(4), samples.data() + range.first, range.count);
 
-    wxFont font = GetFont();
-    font.SetPointSize(std::max(7, font.GetPointSize() - 1));
-    dc.SetFont(font);
+    dc.SetFont(labelFont());
     dc.SetTextForeground(grayText);
     drawGrid(dc, layout, shadow);
-    drawTimeLabels(dc, layout, FromDIP(60));
+    drawTimeLabels(dc, layOutTimeLabels(dc, layout, FromDIP(60)));
     drawAxes(dc, layout, shadow);
     if (gc != nullptr && layout.anyMeasured) {
         drawFill(*gc, layout);
