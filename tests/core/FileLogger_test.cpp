@@ -246,24 +246,38 @@ TEST(FileLogger, SixteenThreadsWriteWholeLines) {
     EXPECT_EQ(lines, std::size_t{kThreads} * kLines);
 }
 
-TEST(LogPaths, LogFileLivesInThePrivateTemporaryFolder) {
-    const fs::path runtime = makeTempDir("run");
-    qv::test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
-    EXPECT_EQ(getTempDir(), (runtime / "quorvantile").string());
-    EXPECT_EQ(getLogFilePath(), (runtime / "quorvantile").string() + "/quorvantile.log");
-    EXPECT_EQ(modeOf(runtime / "quorvantile"), 0700u);
+TEST(LogPaths, LogFileLivesInThePrivateStateFolder) {
+    const fs::path root = makeTempDir("xdg");
+    const fs::path runtime = root / "run";
+    fs::create_directories(runtime);
+    qv::test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.c_str());
+    struct Case {
+        const char* stateHome;  // XDG_STATE_HOME, or null for unset
+        fs::path folder;
+    };
+    const fs::path stateHome = root / "state" / "deeper";
+    for (const Case& c : {Case{stateHome.c_str(), stateHome / "quorvantile"},
+                          Case{nullptr, root / "home" / ".local" / "state" / "quorvantile"}}) {
+        qv::test::ScopedEnv stateEnv("XDG_STATE_HOME", c.stateHome);
+        qv::test::ScopedEnv homeEnv("HOME", (root / "home").c_str());
+        EXPECT_EQ(getLogDir(), c.folder.string());
+        EXPECT_EQ(getLogFilePath(), c.folder.string() + "/quorvantile.log");
+        EXPECT_EQ(modeOf(c.folder), 0700u);
 
-    FileLogger sink(getLogFilePath());
-    sink.write(LogLevel::Info, "hello");
-    EXPECT_EQ(readFile(runtime / "quorvantile" / "quorvantile.log"), "hello\n");
-    EXPECT_EQ(modeOf(runtime / "quorvantile" / "quorvantile.log") & 077, 0u);
+        FileLogger sink(getLogFilePath());
+        sink.write(LogLevel::Info, "hello");
+        EXPECT_EQ(readFile(c.folder / "quorvantile.log"), "hello\n");
+        EXPECT_EQ(modeOf(c.folder / "quorvantile.log") & 077, 0u);
+    }
+    // Nothing in the runtime folder, which is memory the desktop shares.
+    EXPECT_TRUE(fs::is_empty(runtime));
 }
 
-TEST(LogPaths, PlantedTemporaryFolderGetsNoLogFile) {
-    const fs::path runtime = makeTempDir("run");
+TEST(LogPaths, PlantedStateFolderGetsNoLogFile) {
+    const fs::path stateHome = makeTempDir("state");
     const fs::path elsewhere = makeTempDir("elsewhere");
-    fs::create_directory_symlink(elsewhere, runtime / "quorvantile");
-    qv::test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
+    fs::create_directory_symlink(elsewhere, stateHome / "quorvantile");
+    qv::test::ScopedEnv env("XDG_STATE_HOME", stateHome.c_str());
     testing::internal::CaptureStderr();
     {
         FileLogger sink(getLogFilePath());
@@ -271,4 +285,22 @@ TEST(LogPaths, PlantedTemporaryFolderGetsNoLogFile) {
     }
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST(LogPaths, StateFolderOfAnotherUserGetsNoLogFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder owned by another user";
+    const fs::path stateHome = makeTempDir("state");
+    const fs::path theirs = stateHome / "quorvantile";
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0777), 0);
+    ::chmod(theirs.c_str(), 0777);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    qv::test::ScopedEnv env("XDG_STATE_HOME", stateHome.c_str());
+    testing::internal::CaptureStderr();
+    {
+        FileLogger sink(getLogFilePath());
+        sink.write(LogLevel::Info, "hello");
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(fs::is_empty(theirs));
+    EXPECT_EQ(modeOf(theirs), 0777u);
 }
