@@ -3,7 +3,8 @@
 // local-time stamp and snprintf per line, then the same two writes (standard
 // output and an appended file) under one mutex. A longer run writes about
 // 88 MB, which passes the file sink's 32 MiB bound twice, so its figure
-// includes the setting aside of a full file.
+// includes the setting aside of a full file; the same run with a 1 MiB bound
+// sets a file aside about 80 times.
 // bench-libs: qv_core
 #include <chrono>
 #include <cstdio>
@@ -164,6 +165,8 @@ int main() {
     print(viaLogger("Logger, console to /dev/null + file", 1, dir, "/dev/null", true));
     print(viaLogger("Logger, file sink only, 88 MB", kThreads, kLongLinesPerThread, dir, "/dev/null", false,
                     programSink));
+    print(viaLogger("Logger, file sink only, 88 MB, 1 MiB bound", kThreads, kLongLinesPerThread, dir, "/dev/null",
+                    false, [](const fs::path& path) { return std::make_shared<FileLogger>(path.string(), 1 << 20); }));
     std::printf("Peer: localtime_r + snprintf, then write(2) to stdout and the file under one mutex\n");
     print(byHand("by hand, console to /dev/null + file", kThreads, dir, "/dev/null"));
     print(byHand("by hand, console to a file + file", kThreads, dir, consoleFile));
