@@ -620,7 +620,9 @@ std::optional<RunResult> runOnce(const Options& options, const ProbeNetwork& net
     const bool stillRunning = program.running();
 
     const auto since = [&](Clock::time_point t) { return secondsBetween(program.startedAt, t); };
-    if (passEnd) {
+    if (passEnd && options.everySecond) {
+        std::printf("  every one of the %lld probes had a result at %.2f s", kProbesPerPass, since(*passEnd));
+    } else if (passEnd) {
         std::printf("  pass: %.2f s from the start to the last of the %lld results", since(*passEnd), kProbesPerPass);
     } else {
         std::printf("  pass: not every probe had its result by %.2f s", since(streamEnd));
