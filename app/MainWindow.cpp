@@ -130,10 +130,14 @@ bool endModalDialogs() {
     return ended;
 }
 
-// Shows a frame hidden to the tray or minimised again, on top.
+// Shows a frame hidden to the tray or minimised again, on top. A frame hidden
+// while minimised is still minimised for GTK, which maps it minimised again
+// when it is shown, and the iconize event that follows would hide it once
+// more: it is un-minimised first, while it is hidden, so that showing it maps
+// it as a normal window.
 void bringBack(wxFrame& frame) {
-    frame.Show(true);
     frame.Iconize(false);
+    frame.Show(true);
     frame.Raise();
 }
 
