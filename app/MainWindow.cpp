@@ -311,6 +311,7 @@ void MainWindow::createControls() {
     grid->Bind(wxEVT_CELLVIEW_SELECTION_CHANGED, &MainWindow::onGridSelectionChanged, this);
     grid->Bind(wxEVT_CELLVIEW_COLUMN_SORTED, &MainWindow::onGridColumnSorted, this);
     grid->Bind(wxEVT_CONTEXT_MENU, &MainWindow::onGridContextMenu, this);
+    grid->Bind(wxEVT_SET_FOCUS, &MainWindow::onGridFocus, this);
 
     auto* titleRow = new wxBoxSizer(wxHORIZONTAL);
     titleRow->Add(sectionTitle, 2, wxLEFT | wxTOP, 4);
@@ -818,6 +819,14 @@ void MainWindow::onGridRowActivated(wxCommandEvent&) {
 
 void MainWindow::onGridSelectionChanged(wxCommandEvent&) { updateToolbarState(); }
 
+void MainWindow::onGridFocus(wxFocusEvent& event) {
+    // Taking the focus with nothing selected selects the first row, without
+    // a selection event, in the grid's own handler, which runs after this
+    // one: the commands follow once it has.
+    event.Skip();
+    CallAfter(&MainWindow::updateToolbarState);
+}
+
 void MainWindow::onGridColumnSorted(wxCommandEvent&) {
     if (gridSource == nullptr) return;
     sortColumn = gridSource->getSortColumn();
@@ -830,6 +839,8 @@ void MainWindow::onGridColumnSorted(wxCommandEvent&) {
     applyStatusColours();
     applyFonts();
     gridSource->endUpdate();
+    // The selection kept its row index while the rows moved under it.
+    updateToolbarState();
 }
 
 void MainWindow::onGridContextMenu(wxContextMenuEvent&) {
