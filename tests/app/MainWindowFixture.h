@@ -2,8 +2,8 @@
 // The pieces the main window's tests build their fixtures from: the parts the
 // frame is made of (settings, themes, database, a recording desktop and a
 // scripted sensor), opening and closing the frame, sending it menu commands,
-// finding its grid, and the process-wide translator and target store put
-// back to a known state.
+// finding its grid and its resume button, the icons of a state, and the
+// process-wide translator and target store put back to a known state.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,6 +32,7 @@
 #include "ui/toolkit/ThemeManager.h"
 #include "ui/toolkit/wxCellView.h"
 #include "ui/toolkit/wxCellViewDefaultDataSource.h"
+#include "ui/toolkit/wxGradientButton.h"
 
 namespace qv::test {
 
@@ -182,6 +183,10 @@ protected:
     wxCellViewDefaultDataSource* gridSource() const {
         wxCellView* found = grid();
         return found != nullptr ? dynamic_cast<wxCellViewDefaultDataSource*>(found->getDataSource()) : nullptr;
+    }
+    // The paused banner's resume button, found by its id.
+    wxGradientButton* resumeButton() const {
+        return window != nullptr ? dynamic_cast<wxGradientButton*>(window->FindWindow(qv::kIdResume)) : nullptr;
     }
     // The target index of every grid row, as the commands find it (-1 for a
     // group header).
