@@ -172,14 +172,14 @@ void benchSaves(const char* label, const fs::path& path, std::int64_t firstTick)
             const std::string protocol = protocolToString(r.protocol);
             std::lock_guard lock(mutex);
             if (sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-            sqlite3_bind_text(insert, 1, r.hostname.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, r.svcName.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, protocol.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 1, r.hostname.data(), static_cast<int>(r.hostname.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, r.svcName.data(), static_cast<int>(r.svcName.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, protocol.data(), static_cast<int>(protocol.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int(insert, 4, r.port);
             sqlite3_bind_int(insert, 5, static_cast<int>(r.status));
             sqlite3_bind_int64(insert, 6, r.latencyMs);
             sqlite3_bind_int64(insert, 7, r.scannedAt);
-            sqlite3_bind_text(insert, 8, r.details.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 8, r.details.data(), static_cast<int>(r.details.size()), SQLITE_TRANSIENT);
             const bool done = sqlite3_step(insert) == SQLITE_DONE;
             sqlite3_reset(insert);
             return sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK && done;
@@ -273,7 +273,7 @@ void benchReads(const fs::path& path, std::int64_t ticks) {
                            -1, &statement, nullptr);
         for (int h = 0; h < kHosts; ++h) {
             const std::string host = hostName(h);
-            sqlite3_bind_text(statement, 1, host.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 1, host.data(), static_cast<int>(host.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(statement, 2, since);
             sqlite3_step(statement);
             sqlite3_reset(statement);
@@ -324,20 +324,22 @@ void benchReads(const fs::path& path, std::int64_t ticks) {
             label, median(perCall), percentile(perCall, 0.99), *std::max_element(perCall.begin(), perCall.end()),
             card10);
         if (since > 0) {
-            const double peer = bestOf5([&] {
-                                    sqlite3_stmt* statement = nullptr;
-                                    sqlite3_prepare_v2(raw, statsPeer, -1, &statement, nullptr);
-                                    for (int i = 0; i < 10; ++i) {
-                                        const std::string host = hostName(i * 2), service = serviceName(i);
-                                        sqlite3_bind_text(statement, 1, host.c_str(), -1, SQLITE_TRANSIENT);
-                                        sqlite3_bind_text(statement, 2, service.c_str(), -1, SQLITE_TRANSIENT);
-                                        sqlite3_bind_int64(statement, 3, since);
-                                        sqlite3_step(statement);
-                                        sqlite3_reset(statement);
-                                    }
-                                    sqlite3_finalize(statement);
-                                }) /
-                                10;
+            const double peer =
+                bestOf5([&] {
+                    sqlite3_stmt* statement = nullptr;
+                    sqlite3_prepare_v2(raw, statsPeer, -1, &statement, nullptr);
+                    for (int i = 0; i < 10; ++i) {
+                        const std::string host = hostName(i * 2), service = serviceName(i);
+                        sqlite3_bind_text(statement, 1, host.data(), static_cast<int>(host.size()), SQLITE_TRANSIENT);
+                        sqlite3_bind_text(statement, 2, service.data(), static_cast<int>(service.size()),
+                                          SQLITE_TRANSIENT);
+                        sqlite3_bind_int64(statement, 3, since);
+                        sqlite3_step(statement);
+                        sqlite3_reset(statement);
+                    }
+                    sqlite3_finalize(statement);
+                }) /
+                10;
             std::printf(";  peer without the covering index %6.2f ms per call", peer);
         }
         std::printf("\n");

@@ -69,9 +69,9 @@ inline void writeOldFormatDatabase(const std::filesystem::path& path, const std:
                        -1, &insert, nullptr);
     db.exec("BEGIN;");
     for (const OldHistoryRow& row : history) {
-        sqlite3_bind_text(insert, 1, row.hostname.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, row.svcName.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, row.protocol.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 1, row.hostname.data(), static_cast<int>(row.hostname.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, row.svcName.data(), static_cast<int>(row.svcName.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, row.protocol.data(), static_cast<int>(row.protocol.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(insert, 4, row.port);
         sqlite3_bind_int(insert, 5, row.status);
         sqlite3_bind_int64(insert, 6, row.latencyMs);
