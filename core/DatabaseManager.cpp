@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "core/KnownUdpService.h"
 #include "core/LogLevel.h"
@@ -351,6 +353,42 @@ bool preparedOrLogged(sqlite3* connection, const SqliteStatement& statement, con
     return false;
 }
 
+// Whether an error code says that the file itself cannot be used: it is no
+// database, it is damaged, or it cannot be read or opened.
+bool isUnusableFile(int code) {
+    switch (code & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM: return true;
+        default: return false;
+    }
+}
+
+// Runs SQLite's quick check of the whole file (every page and b-tree, no
+// index contents). The file is sound when it reports a single "ok";
+// otherwise problem holds SQLite's message, or the first thing the check
+// reported.
+bool passesQuickCheck(sqlite3* connection, std::string& problem) {
+    SqliteStatement check(connection, "PRAGMA quick_check;");
+    if (!check.isPrepared()) {
+        problem = sqlite3_errmsg(connection);
+        return false;
+    }
+    std::vector<std::string> reports;
+    int rc = SQLITE_ROW;
+    while ((rc = check.step()) == SQLITE_ROW) reports.push_back(check.columnText(0));
+    if (rc != SQLITE_DONE) {
+        problem = sqlite3_errmsg(connection);
+        return false;
+    }
+    if (reports.size() == 1 && reports[0] == "ok") return true;
+    problem = reports.empty() ? std::string("no report") : reports[0];
+    std::replace(problem.begin(), problem.end(), '\n', ' ');
+    return false;
+}
+
 // Steps a writing statement once and finalizes it; true when it ran to the
 // end. SQLite's message for a failure is still there afterwards.
 bool runToCompletion(SqliteStatement& statement) {
@@ -369,6 +407,13 @@ bool DatabaseManager::open(const std::string& path) {
     std::lock_guard lock(mutex);
     if (connection) close();
 
+    // A write-ahead log beside the file means the last run did not end
+    // cleanly. Its pages are read before anything else; when they are
+    // damaged, reading them can crash SQLite itself, so the file is checked
+    // first. A clean start finds no log and checks nothing.
+    std::error_code ignored;
+    const bool leftLog = std::filesystem::exists(path + "-wal", ignored);
+
     if (sqlite3_open(path.c_str(), &connection) != SQLITE_OK) {
         // SQLite hands back a handle even on failure (null only when out of
         // memory); its message is read before the handle is released.
@@ -378,8 +423,32 @@ bool DatabaseManager::open(const std::string& path) {
         connection = nullptr;
         return false;
     }
+    // Until the file has shown that it can be used, closing must not write
+    // the log into it (a checkpoint would copy damaged pages into a sound
+    // file, and delete the log the user may still want).
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const auto refuse = [this] {
+        sqlite3_close(connection);
+        connection = nullptr;
+        return false;
+    };
 
-    execute("PRAGMA journal_mode=WAL;");
+    if (leftLog) {
+        std::string problem;
+        if (!passesQuickCheck(connection, problem)) {
+            globalLogger.log(LogLevel::Error, "Database '%s' failed its integrity check: %s", path.c_str(),
+                             problem.c_str());
+            return refuse();
+        }
+    }
+    // The first statement that reads the file: one that is no database, or
+    // cannot be read, fails here. Any other failure of it leaves the file
+    // usable.
+    if (!execute("PRAGMA journal_mode=WAL;") && isUnusableFile(sqlite3_errcode(connection))) {
+        globalLogger.log(LogLevel::Error, "Failed to open database '%s': %s", path.c_str(), sqlite3_errmsg(connection));
+        return refuse();
+    }
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     execute("PRAGMA foreign_keys=ON;");
     globalLogger.log(LogLevel::Info, "Database opened: %s", path.c_str());
     return true;
