@@ -69,11 +69,10 @@ CREATE TABLE IF NOT EXISTS scan_results (
     details TEXT NOT NULL DEFAULT ''
 );
 
-CREATE INDEX IF NOT EXISTS idx_scan_results_lookup ON scan_results (hostname, svc_name, scanned_at);
-
--- Serves the per-host time-window queries. The lookup index above starts
--- with hostname too, but svc_name sits between it and scanned_at, so a
--- range on scanned_at cannot use it.
+-- Serves the per-host time-window queries. The index of one probe's
+-- results (hostname, svc_name, scanned_at, ..., added by the migrations)
+-- starts with hostname too, but svc_name sits between it and scanned_at,
+-- so a range on scanned_at cannot use it.
 CREATE INDEX IF NOT EXISTS idx_scan_results_host_time ON scan_results (hostname, scanned_at);
 
 -- Current state of every probe: exactly one row per (hostname, svc_name),
@@ -118,9 +117,10 @@ CREATE TABLE IF NOT EXISTS scan_daily (
 // exists already makes its statement fail with "duplicate column name", which
 // is the normal outcome and passed over. The last two add indexes that change
 // no result: one covers the time-window statistics of a probe, so they read an
-// index alone instead of one table row per result; the other holds only the
-// results that were not available, so the uptime of a stretch of history is
-// two plain index counts (all results, less those) instead of a table read.
+// index alone instead of one table row per result (it also serves every
+// lookup of one probe's results by time); the other holds only the results
+// that were not available, so the uptime of a stretch of history is two plain
+// index counts (all results, less those) instead of a table read.
 const char* const kMigrations[] = {
     "ALTER TABLE targets ADD COLUMN enabled     INTEGER NOT NULL DEFAULT 1;",
     "ALTER TABLE targets ADD COLUMN scan_period INTEGER NOT NULL DEFAULT 0;",
@@ -134,6 +134,15 @@ const char* const kMigrations[] = {
     "CREATE INDEX IF NOT EXISTS idx_scan_results_unavailable"
     " ON scan_results (hostname, scanned_at, status) WHERE status <> 0;",
 };
+
+// Files written before the covering index existed also hold the index of one
+// probe's results by time alone, (hostname, svc_name, scanned_at): the
+// covering index starts with the same columns and serves every query it
+// served, so where the covering index exists that one is only bytes, about a
+// quarter of the history's.
+const char* const kCoveringIndexExistsSql =
+    "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_scan_results_lookup_cover';";
+const char* const kDropLookupIndexSql = "DROP INDEX IF EXISTS idx_scan_results_lookup;";
 
 const char* const kBackfillLatestSql =
     "INSERT INTO latest_scan_results   (hostname, svc_name, protocol, port, status, latency_ms, scanned_at, details) "
@@ -533,6 +542,18 @@ void DatabaseManager::migrate() {
             if (std::strncmp(text, kExpectedFailure, sizeof kExpectedFailure - 1) != 0)
                 globalLogger.log(LogLevel::Error, "Database migration failed: %s", text);
         }
+        sqlite3_free(errMsg);
+    }
+    bool covered = false;
+    {
+        SqliteStatement statement(connection, kCoveringIndexExistsSql);
+        covered = statement.isPrepared() && statement.step() == SQLITE_ROW;
+    }
+    if (covered) {
+        char* errMsg = nullptr;
+        if (sqlite3_exec(connection, kDropLookupIndexSql, nullptr, nullptr, &errMsg) != SQLITE_OK)
+            globalLogger.log(LogLevel::Error, "Database migration failed: %s",
+                             errMsg ? errMsg : sqlite3_errmsg(connection));
         sqlite3_free(errMsg);
     }
     backfill();
