@@ -203,6 +203,27 @@ void benchStartUp(const fs::path& cached) {
     std::printf("  every start                         median %.2f ms  max %.2f ms  (7 starts)\n", median(runs),
                 *std::max_element(runs.begin(), runs.end()));
 
+    // A start after a run that did not end cleanly: the run's write-ahead log
+    // lies beside the file (here a connection that holds it with a change in
+    // its log), and the whole file is checked before it is read.
+    {
+        sqlite3* held = nullptr;
+        if (sqlite3_open(path.c_str(), &held) != SQLITE_OK) std::exit(1);
+        execOrDie(held, "PRAGMA journal_mode=WAL; UPDATE services SET svc_name = svc_name;");
+        if (!fs::exists(path.string() + "-wal")) std::exit(1);
+        std::vector<double> checked;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = Clock::now();
+            DatabaseManager database;
+            if (!database.open(path.string()) || !database.initialize() || !database.seedDefaultServices())
+                std::exit(1);
+            checked.push_back(msSince(start));
+        }
+        sqlite3_close(held);
+        std::printf("  after an unclean end (log beside the file, checked first)  median %.0f ms  (3 starts)\n",
+                    median(checked));
+    }
+
     // A file written before the two added indexes existed: the first start
     // builds them, once.
     sqlite3* db = nullptr;
@@ -301,7 +322,8 @@ void benchReads(const fs::path& path, std::int64_t ticks) {
         "CAST(AVG(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END) AS INTEGER),   "
         "MAX(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END),   "
         "MAX(CASE WHEN status = 0 THEN scanned_at ELSE NULL END),   MAX(scanned_at) "
-        "FROM scan_results INDEXED BY idx_scan_results_lookup WHERE hostname = ? AND svc_name = ? AND scanned_at >= ?;";
+        "FROM scan_results INDEXED BY idx_scan_results_host_time WHERE hostname = ? AND svc_name = ? AND scanned_at >= "
+        "?;";
     for (const auto& [label, since] : {std::pair<const char*, std::int64_t>{"last hour", now - 3600},
                                        std::pair<const char*, std::int64_t>{"last 24 hours", now - kDay},
                                        std::pair<const char*, std::int64_t>{"last 7 days", now - 7 * kDay},
@@ -340,7 +362,7 @@ void benchReads(const fs::path& path, std::int64_t ticks) {
                     sqlite3_finalize(statement);
                 }) /
                 10;
-            std::printf(";  peer without the covering index %6.2f ms per call", peer);
+            std::printf(";  peer through the per-host index and the table rows %6.2f ms per call", peer);
         }
         std::printf("\n");
     }
