@@ -8,6 +8,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -32,9 +33,11 @@
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/Logger.h"
+#include "core/TargetFault.h"
 #include "core/TargetStore.h"
 #include "core/Translator.h"
 #include "core/configuration_file.h"
+#include "core/control_characters.h"
 #include "core/log_paths.h"
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
@@ -1456,14 +1459,24 @@ void showErrorText(const char* what) {
     showMessage(shortened(text), tr("dialog.error"), kErrorStyle, nullptr);
 }
 
-// The first host name that two of the targets share, or null. Two targets of
-// one name would share one database row and every per-host record.
-const std::string* firstSharedHostname(const std::vector<Target>& targets) {
-    std::set<std::string_view> seen;
-    for (const Target& target : targets) {
-        if (!seen.insert(target.hostname).second) return &target.hostname;
+// A name from a file as a message shows it: control characters escaped (a
+// NUL would end the text), a huge name cut short.
+wxString shownName(const std::string& name) {
+    const std::string escaped = qv::escapeControlCharacters(name);
+    return shortened(wxString::FromUTF8(escaped.data(), escaped.size()));
+}
+
+// Why the file's targets cannot be stored, naming the target at fault.
+wxString targetFaultText(const TargetFault& fault, const std::vector<Target>& targets) {
+    const wxString host = shownName(targets[fault.targetIndex].hostname);
+    switch (fault.kind) {
+        case TargetFault::Kind::ControlCharacterInHostname:
+            return qv::translateFormatWx("config.hostname_control_character", host);
+        case TargetFault::Kind::TwinServiceName:
+            return qv::translateFormatWx("config.duplicate_service_name", host, shownName(fault.serviceName));
+        case TargetFault::Kind::SharedHostname: break;
     }
-    return nullptr;
+    return qv::translateFormatWx("config.duplicate_host", host);
 }
 
 }  // namespace
@@ -1496,9 +1509,8 @@ void MainWindow::onLoadConfig(wxCommandEvent&) {
         showErrorText(error.what());
         return;
     }
-    if (const std::string* shared = firstSharedHostname(configuration.targets)) {
-        const wxString host = shortened(wxString::FromUTF8(*shared));
-        showMessage(qv::translateFormatWx("config.duplicate_host", host), tr("dialog.error"), kErrorStyle, nullptr);
+    if (const std::optional<TargetFault> fault = TargetFault::firstIn(configuration.targets)) {
+        showMessage(targetFaultText(*fault, configuration.targets), tr("dialog.error"), kErrorStyle, nullptr);
         return;
     }
 

@@ -1,6 +1,8 @@
 // The statistics window of a host with 10 services on the 20-million-row
 // history (100 hosts x 10 services, every 30 s, a week; bench/support), "now"
-// at the end of the history:
+// at the end of the history, on two such files: one ending at midnight UTC,
+// where the last 24 hours and the last 7 days are whole days, and one ending
+// at noon UTC, where they start half-way through a day:
 // - opening: from construction to the first paint on screen (the window
 //   opens on the last 24 hours; goal under 100 ms), split into construction
 //   (controls and load) and showing;
@@ -184,16 +186,18 @@ struct Bench {
         return msSince(start);
     }
 
-    void run() {
-        const auto path = historyFile("history-20m", kTicks20M);
+    // Opens the history, warms up once and prints every figure on it.
+    void run(const char* label, const std::string& name, std::int64_t firstTick) {
+        const auto path = historyFile(name, kTicks20M, firstTick);
         database = std::make_shared<DatabaseManager>();
         if (!database->open(path.string()) || !database->initialize()) {
             std::fprintf(stderr, "cannot open %s\n", path.c_str());
             std::exit(1);
         }
-        desktop->now = kHistoryStart + kTicks20M * kPeriodSeconds;
-        std::printf("Statistics window, %d services, on %lld rows; %d hosts per figure\n", kServicesPerHost,
-                    static_cast<long long>(kTicks20M * kHosts * kServicesPerHost), kRounds);
+        nextHost = 0;
+        desktop->now = firstTick + kTicks20M * kPeriodSeconds;
+        std::printf("Statistics window, %d services, on %lld rows ending at %s; %d hosts per figure\n",
+                    kServicesPerHost, static_cast<long long>(kTicks20M * kHosts * kServicesPerHost), label, kRounds);
 
         // Warm up: wx, GTK, fonts, the first window's one-time costs.
         close(open(database, freshHost(), nullptr, nullptr));
@@ -238,6 +242,7 @@ struct Bench {
             std::snprintf(name, sizeof name, "%s: peer, the load's queries alone", names[position]);
             print(name, alone);
         }
+        database.reset();
     }
 };
 
@@ -248,6 +253,8 @@ int main(int argc, char** argv) {
     return qv::bench::runWithToolkit(argc, argv, [] {
         wxInitAllImageHandlers();
         Translator::instance().loadLanguages(getLangDir());
-        Bench().run();
+        Bench bench;
+        bench.run("midnight UTC", "history-20m", kHistoryStart);
+        bench.run("noon UTC", "history-20m-noon", kNoonHistoryStart);
     });
 }

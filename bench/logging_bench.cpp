@@ -1,7 +1,10 @@
 // Log lines per second from 16 threads through the logger with its console
 // and file sinks, against the floor of the same work done by hand: the same
 // local-time stamp and snprintf per line, then the same two writes (standard
-// output and an appended file) under one mutex.
+// output and an appended file) under one mutex. A longer run writes about
+// 88 MB, which passes the file sink's 32 MiB bound twice, so its figure
+// includes the setting aside of a full file; the same run with a 1 MiB bound
+// sets a file aside about 80 times.
 // bench-libs: qv_core
 #include <chrono>
 #include <cstdio>
@@ -28,14 +31,17 @@ namespace {
 
 constexpr int kThreads = 16;
 constexpr int kLinesPerThread = 20000;
+// Lines per thread of the long run: 16 threads write about 88 MB.
+constexpr int kLongLinesPerThread = 60000;
 
-// Runs body(thread, line) for every line on kThreads threads; seconds taken.
-double runThreads(int threads, const std::function<void(int, int)>& body) {
+// Runs body(thread, line) for lines lines on each of threads threads;
+// seconds taken.
+double runThreads(int threads, int lines, const std::function<void(int, int)>& body) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
-            for (int i = 0; i < kLinesPerThread; ++i) body(t, i);
+            for (int i = 0; i < lines; ++i) body(t, i);
         });
     }
     for (auto& thread : pool) thread.join();
@@ -65,32 +71,51 @@ private:
 struct Figure {
     std::string name;
     int threads;
+    int linesPerThread;
     double seconds;
-    std::uintmax_t fileBytes;
+    std::uintmax_t fileBytes;      // what the log file holds at the end
+    std::uintmax_t setAsideBytes;  // what the set-aside file holds, if any
 };
 
 void print(const Figure& f) {
-    const double lines = static_cast<double>(f.threads) * kLinesPerThread;
-    std::printf("%-40s %2d thread(s)  %10.0f lines/s  %7.2f us/line  (%.1f MB file)\n", f.name.c_str(), f.threads,
+    const double lines = static_cast<double>(f.threads) * f.linesPerThread;
+    std::printf("%-44s %2d thread(s)  %10.0f lines/s  %7.2f us/line  (%.1f MB file", f.name.c_str(), f.threads,
                 lines / f.seconds, f.seconds * 1e6 / lines, static_cast<double>(f.fileBytes) / 1e6);
+    if (f.setAsideBytes > 0) std::printf(", %.1f MB set aside", static_cast<double>(f.setAsideBytes) / 1e6);
+    std::printf(")\n");
 }
 
-Figure viaLogger(const std::string& name, int threads, const fs::path& dir, const std::string& consoleTarget,
-                 bool withConsole) {
+std::uintmax_t sizeOrZero(const fs::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+Figure viaLogger(const std::string& name, int threads, int lines, const fs::path& dir, const std::string& consoleTarget,
+                 bool withConsole, const std::function<std::shared_ptr<FileLogger>(const fs::path&)>& makeSink) {
     const fs::path logPath = dir / "quorvantile.log";
+    const fs::path setAside = dir / "quorvantile.log.1";
     fs::remove(logPath);
+    fs::remove(setAside);
     double seconds = 0;
     {
         StdoutTo out(consoleTarget);
         Logger logger;
         if (withConsole) logger.addSink(std::make_shared<ConsoleLogger>(true));
-        logger.addSink(std::make_shared<FileLogger>(logPath.string()));
-        seconds = runThreads(threads, [&](int t, int i) {
+        logger.addSink(makeSink(logPath));
+        seconds = runThreads(threads, lines, [&](int t, int i) {
             logger.log(LogLevel::Info, "Probe %s:%d %s finished: %s (%lld ms)", "192.168.1.17", 443, "HTTPS",
                        "available", static_cast<long long>(t * 1000 + i % 1000));
         });
     }
-    return {name, threads, seconds, fs::file_size(logPath)};
+    return {name, threads, lines, seconds, sizeOrZero(logPath), sizeOrZero(setAside)};
+}
+
+std::shared_ptr<FileLogger> programSink(const fs::path& path) { return std::make_shared<FileLogger>(path.string()); }
+
+Figure viaLogger(const std::string& name, int threads, const fs::path& dir, const std::string& consoleTarget,
+                 bool withConsole) {
+    return viaLogger(name, threads, kLinesPerThread, dir, consoleTarget, withConsole, programSink);
 }
 
 Figure byHand(const std::string& name, int threads, const fs::path& dir, const std::string& consoleTarget) {
@@ -101,7 +126,7 @@ Figure byHand(const std::string& name, int threads, const fs::path& dir, const s
         StdoutTo out(consoleTarget);
         const int file = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         std::mutex mutex;
-        seconds = runThreads(threads, [&](int t, int i) {
+        seconds = runThreads(threads, kLinesPerThread, [&](int t, int i) {
             const auto now = std::chrono::system_clock::now();
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
             const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
@@ -119,7 +144,7 @@ Figure byHand(const std::string& name, int threads, const fs::path& dir, const s
         });
         ::close(file);
     }
-    return {name, threads, seconds, fs::file_size(logPath)};
+    return {name, threads, kLinesPerThread, seconds, fs::file_size(logPath), 0};
 }
 
 }  // namespace
@@ -138,6 +163,10 @@ int main() {
     print(viaLogger("Logger, console to a file + file", kThreads, dir, consoleFile, true));
     print(viaLogger("Logger, file sink only", kThreads, dir, "/dev/null", false));
     print(viaLogger("Logger, console to /dev/null + file", 1, dir, "/dev/null", true));
+    print(viaLogger("Logger, file sink only, 88 MB", kThreads, kLongLinesPerThread, dir, "/dev/null", false,
+                    programSink));
+    print(viaLogger("Logger, file sink only, 88 MB, 1 MiB bound", kThreads, kLongLinesPerThread, dir, "/dev/null",
+                    false, [](const fs::path& path) { return std::make_shared<FileLogger>(path.string(), 1 << 20); }));
     std::printf("Peer: localtime_r + snprintf, then write(2) to stdout and the file under one mutex\n");
     print(byHand("by hand, console to /dev/null + file", kThreads, dir, "/dev/null"));
     print(byHand("by hand, console to a file + file", kThreads, dir, consoleFile));

@@ -237,6 +237,30 @@ const char* const kStatsWindowSql =
     "MAX(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END),   "
     "MAX(CASE WHEN status = 0 THEN scanned_at ELSE NULL END),   "
     "MAX(scanned_at) FROM scan_results WHERE hostname = ? AND svc_name = ? AND scanned_at >= ?;";
+// A window that starts inside a day is the rest of that day and every later
+// day; like the statement above it has no upper end. The later days come from
+// their roll-ups; the rest of the first day comes from its own history rows,
+// never as the day's roll-up less the part before the window, since a minimum
+// or a maximum cannot be taken back out of one. Both statements give the same
+// columns: the five counts, the smallest and the largest latency, the sum and
+// the number of latencies, the newest available time and the newest time (a
+// NULL sum or time reads as 0).
+const char* const kStatsDaysFromSql =
+    "SELECT SUM(total), SUM(available), SUM(timeouts), SUM(refused), SUM(errors), MIN(lat_min), MAX(lat_max), "
+    "SUM(lat_sum), SUM(lat_count), MAX(last_available_at), MAX(last_scanned_at) "
+    "FROM scan_daily WHERE hostname = ? AND svc_name = ? AND day >= ?;";
+const char* const kStatsStretchSql =
+    "SELECT   COUNT(*),   "
+    "SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END),   "
+    "SUM(CASE WHEN status = 1 THEN 1 ELSE 0 END),   "
+    "SUM(CASE WHEN status = 2 THEN 1 ELSE 0 END),   "
+    "SUM(CASE WHEN status = 3 THEN 1 ELSE 0 END),   "
+    "MIN(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms END),   "
+    "MAX(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms END),   "
+    "SUM(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms END),   "
+    "SUM(CASE WHEN status = 0 AND latency_ms >= 0 THEN 1 ELSE 0 END),   "
+    "MAX(CASE WHEN status = 0 THEN scanned_at END),   "
+    "MAX(scanned_at) FROM scan_results WHERE hostname = ? AND svc_name = ? AND scanned_at >= ? AND scanned_at < ?;";
 const char* const kCurrentStatusSql = "SELECT status FROM latest_scan_results WHERE hostname = ? AND svc_name = ?;";
 
 const char* const kUptimeAllTimeSql = "SELECT SUM(total), SUM(available) FROM scan_daily WHERE hostname = ?;";
@@ -404,6 +428,128 @@ bool runToCompletion(SqliteStatement& statement) {
     const int rc = statement.step();
     statement.finalize();
     return rc == SQLITE_DONE;
+}
+
+// Reads the ten columns of a statistics statement, all-time or window, into
+// the record: false, with the record unchanged, when a count lies outside the
+// 32-bit range.
+bool readStatsColumns(const SqliteStatement& statement, ServiceStats& stats) {
+    // The five counts of the all-time statement are sums over the roll-ups. A
+    // file changed by other means can hold sums that no 32-bit count holds:
+    // such figures are no data, not numbers cut to their low bits.
+    std::int32_t counts[5] = {};
+    for (int column = 0; column < 5; ++column) {
+        const std::optional<std::int32_t> count = readCount(statement, column);
+        if (!count) return false;
+        counts[column] = *count;
+    }
+    stats.total = counts[0];
+    stats.available = counts[1];
+    stats.timeouts = counts[2];
+    stats.refused = counts[3];
+    stats.errors = counts[4];
+    stats.minLatencyMs = statement.columnIsNull(5) ? -1 : statement.columnInt64(5);
+    stats.avgLatencyMs = statement.columnIsNull(6) ? -1 : statement.columnInt64(6);
+    stats.maxLatencyMs = statement.columnIsNull(7) ? -1 : statement.columnInt64(7);
+    stats.lastAvailableAt = statement.columnIsNull(8) ? 0 : statement.columnInt64(8);
+    stats.lastScannedAt = statement.columnIsNull(9) ? 0 : statement.columnInt64(9);
+    return true;
+}
+
+// The figures of one stretch of a probe's results in a form that adds up:
+// the latency average is kept as its sum and count. Times are 0 for none.
+struct StatsSums {
+    std::int64_t total = 0;
+    std::int64_t available = 0;
+    std::int64_t timeouts = 0;
+    std::int64_t refused = 0;
+    std::int64_t errors = 0;
+    std::optional<std::int64_t> minLatencyMs;
+    std::optional<std::int64_t> maxLatencyMs;
+    std::int64_t latencySum = 0;
+    std::int64_t latencyCount = 0;
+    std::int64_t lastAvailableAt = 0;
+    std::int64_t lastScannedAt = 0;
+};
+
+// Runs one of the two statements of a window's pieces with the host, the
+// service and the given time or day bounds. Nothing when it cannot be
+// prepared (logged) or gives no row: SQLite's sums fail rather than overflow.
+std::optional<StatsSums> readStatsSums(sqlite3* connection, const char* sql, const std::string& hostname,
+                                       const std::string& svcName, std::initializer_list<std::int64_t> bounds) {
+    SqliteStatement statement(connection, sql);
+    if (!preparedOrLogged(connection, statement, "Load service stats")) return std::nullopt;
+    statement.bindText(1, hostname);
+    statement.bindText(2, svcName);
+    int index = 3;
+    for (const std::int64_t bound : bounds) statement.bindInt64(index++, bound);
+    if (statement.step() != SQLITE_ROW) return std::nullopt;
+    StatsSums sums;
+    sums.total = statement.columnInt64(0);
+    sums.available = statement.columnInt64(1);
+    sums.timeouts = statement.columnInt64(2);
+    sums.refused = statement.columnInt64(3);
+    sums.errors = statement.columnInt64(4);
+    if (!statement.columnIsNull(5)) sums.minLatencyMs = statement.columnInt64(5);
+    if (!statement.columnIsNull(6)) sums.maxLatencyMs = statement.columnInt64(6);
+    sums.latencySum = statement.columnInt64(7);
+    sums.latencyCount = statement.columnInt64(8);
+    sums.lastAvailableAt = statement.columnInt64(9);
+    sums.lastScannedAt = statement.columnInt64(10);
+    return sums;
+}
+
+// The smaller and the larger of two latencies that may be missing; either
+// alone when the other is missing.
+std::optional<std::int64_t> smaller(const std::optional<std::int64_t>& a, const std::optional<std::int64_t>& b) {
+    if (!a || !b) return a ? a : b;
+    return std::min(*a, *b);
+}
+
+std::optional<std::int64_t> larger(const std::optional<std::int64_t>& a, const std::optional<std::int64_t>& b) {
+    if (!a || !b) return a ? a : b;
+    return std::max(*a, *b);
+}
+
+// Two stretches together; nothing when a sum leaves the 64-bit range.
+std::optional<StatsSums> plus(const StatsSums& a, const StatsSums& b) {
+    StatsSums sum;
+    if (__builtin_add_overflow(a.total, b.total, &sum.total) ||
+        __builtin_add_overflow(a.available, b.available, &sum.available) ||
+        __builtin_add_overflow(a.timeouts, b.timeouts, &sum.timeouts) ||
+        __builtin_add_overflow(a.refused, b.refused, &sum.refused) ||
+        __builtin_add_overflow(a.errors, b.errors, &sum.errors) ||
+        __builtin_add_overflow(a.latencySum, b.latencySum, &sum.latencySum) ||
+        __builtin_add_overflow(a.latencyCount, b.latencyCount, &sum.latencyCount))
+        return std::nullopt;
+    sum.minLatencyMs = smaller(a.minLatencyMs, b.minLatencyMs);
+    sum.maxLatencyMs = larger(a.maxLatencyMs, b.maxLatencyMs);
+    sum.lastAvailableAt = std::max(a.lastAvailableAt, b.lastAvailableAt);
+    sum.lastScannedAt = std::max(a.lastScannedAt, b.lastScannedAt);
+    return sum;
+}
+
+// Fills the record from a window's sums, as the statement over the history
+// gives them: the average is the sum divided by the count, truncated toward
+// zero. False, with the record unchanged, when a count lies outside the 32-bit
+// range (roll-ups of a file changed by other means).
+bool fillStats(const StatsSums& sums, ServiceStats& stats) {
+    const auto fits = [](std::int64_t count) {
+        return count >= 0 && count <= std::numeric_limits<std::int32_t>::max();
+    };
+    for (const std::int64_t count : {sums.total, sums.available, sums.timeouts, sums.refused, sums.errors})
+        if (!fits(count)) return false;
+    stats.total = static_cast<std::int32_t>(sums.total);
+    stats.available = static_cast<std::int32_t>(sums.available);
+    stats.timeouts = static_cast<std::int32_t>(sums.timeouts);
+    stats.refused = static_cast<std::int32_t>(sums.refused);
+    stats.errors = static_cast<std::int32_t>(sums.errors);
+    stats.minLatencyMs = sums.minLatencyMs.value_or(-1);
+    stats.maxLatencyMs = sums.maxLatencyMs.value_or(-1);
+    stats.avgLatencyMs = sums.latencyCount > 0 ? sums.latencySum / sums.latencyCount : -1;
+    stats.lastAvailableAt = sums.lastAvailableAt;
+    stats.lastScannedAt = sums.lastScannedAt;
+    return true;
 }
 
 }  // namespace
@@ -863,34 +1009,38 @@ ServiceStats DatabaseManager::loadServiceStats(const std::string& hostname, cons
     if (!connection) return stats;
 
     const bool allTime = since <= 0;
-    {
+    // The last day of the 64-bit range has no midnight after it: a window
+    // starting there is read from the history alone.
+    const bool historyOnly = !allTime && since > std::numeric_limits<std::int64_t>::max() - kSecondsPerDay;
+    if (allTime || historyOnly) {
         SqliteStatement statement(connection, allTime ? kStatsAllTimeSql : kStatsWindowSql);
         if (!preparedOrLogged(connection, statement, "Load service stats")) return stats;
         statement.bindText(1, hostname);
         statement.bindText(2, svcName);
         if (!allTime) statement.bindInt64(3, since);
-        if (statement.step() != SQLITE_ROW) return stats;
-        // The five counts are sums over the roll-ups. A file changed by other
-        // means can hold sums that no 32-bit count holds: such figures are no
-        // data, not numbers cut to their low bits.
-        std::int32_t counts[5] = {};
-        for (int column = 0; column < 5; ++column) {
-            const std::optional<std::int32_t> count = readCount(statement, column);
-            if (!count) return stats;
-            counts[column] = *count;
+        if (statement.step() != SQLITE_ROW || !readStatsColumns(statement, stats)) return stats;
+    } else {
+        // The whole days from the first midnight at or after since, then the
+        // history from since up to that midnight (nothing when since is one).
+        // Days from 1 on hold exactly the results of their 86400 seconds; only
+        // day 0 also holds those before the epoch, and since > 0 never reads it.
+        const std::int64_t firstDay = since / kSecondsPerDay + (since % kSecondsPerDay != 0 ? 1 : 0);
+        const std::int64_t firstMidnight = firstDay * kSecondsPerDay;
+        std::optional<StatsSums> sums = readStatsSums(connection, kStatsDaysFromSql, hostname, svcName, {firstDay});
+        if (!sums) return stats;
+        if (since < firstMidnight) {
+            const std::optional<StatsSums> stretch =
+                readStatsSums(connection, kStatsStretchSql, hostname, svcName, {since, firstMidnight});
+            if (!stretch) return stats;
+            // Roll-up sums that cannot be combined (a file changed by other
+            // means) are no data.
+            sums = plus(*sums, *stretch);
+            if (!sums) return stats;
         }
-        stats.total = counts[0];
-        stats.available = counts[1];
-        stats.timeouts = counts[2];
-        stats.refused = counts[3];
-        stats.errors = counts[4];
-        stats.minLatencyMs = statement.columnIsNull(5) ? -1 : statement.columnInt64(5);
-        stats.avgLatencyMs = statement.columnIsNull(6) ? -1 : statement.columnInt64(6);
-        stats.maxLatencyMs = statement.columnIsNull(7) ? -1 : statement.columnInt64(7);
-        stats.lastAvailableAt = statement.columnIsNull(8) ? 0 : statement.columnInt64(8);
-        stats.lastScannedAt = statement.columnIsNull(9) ? 0 : statement.columnInt64(9);
-        stats.hasData = stats.total > 0;
+        if (!fillStats(*sums, stats)) return stats;
     }
+    stats.hasData = stats.total > 0;
+
     if (stats.hasData) {
         // Without this statement the current status stays Error, unlogged.
         SqliteStatement statement(connection, kCurrentStatusSql);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/control_characters.h"
 #include "core/json_numbers.h"
 
 Service::Service(std::string name, Protocol protocol, std::uint16_t port, bool isDefault)
@@ -37,14 +38,18 @@ void Service::fromJson(const nlohmann::json& json) {
     protocol = protocolFromString(json.at("protocol").get<std::string>());
 
     // The port is tested as a wide number before it is narrowed to 16 bits.
+    // The name is shown escaped: a NUL in it would cut the message short.
     const nlohmann::json& portValue = json.at("port");
     std::int64_t wide = 0;
     const bool representable = qv::jsonToWideInteger(portValue, wide);
     if (protocol == Protocol::ICMP) {
-        if (!representable || wide != 0) throw std::runtime_error("ICMP service '" + name + "' must have port 0.");
+        if (!representable || wide != 0) {
+            throw std::runtime_error("ICMP service '" + qv::escapeControlCharacters(name) + "' must have port 0.");
+        }
     } else if (!representable || wide < 1 || wide > 65535) {
         const std::string number = representable ? std::to_string(wide) : qv::jsonNumberText(portValue);
-        throw std::runtime_error("Service '" + name + "' has invalid port " + number + ".");
+        throw std::runtime_error("Service '" + qv::escapeControlCharacters(name) + "' has invalid port " + number +
+                                 ".");
     }
     port = static_cast<std::uint16_t>(wide);
 

@@ -4,10 +4,15 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/control_characters.h"
 #include "core/json_numbers.h"
 
 bool Target::hasService(const Service& service) const {
     return std::find(services.begin(), services.end(), service) != services.end();
+}
+
+bool Target::hasServiceNamed(const std::string& name) const {
+    return std::any_of(services.begin(), services.end(), [&](const Service& held) { return held.name == name; });
 }
 
 void Target::addService(const Service& service) {
@@ -57,10 +62,19 @@ void Target::fromJson(const nlohmann::json& json) {
 
     scanPeriod = 0;
     if (const auto period = json.find("scanPeriod"); period != json.end()) {
-        // A period beyond 32 bits is refused like a negative one rather than wrapped.
+        // Tested as a wide number before it is narrowed: a period beyond 32
+        // bits is refused rather than wrapped. The name is shown escaped: a
+        // NUL in it would cut the message short.
+        constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+        if (qv::jsonNumberIsNegative(*period)) {
+            throw std::runtime_error("Target '" + qv::escapeControlCharacters(hostname) + "' has negative scanPeriod.");
+        }
         std::int64_t wide = 0;
-        if (!qv::jsonToWideInteger(*period, wide) || wide < 0 || wide > std::numeric_limits<std::int32_t>::max()) {
-            throw std::runtime_error("Target '" + hostname + "' has negative scanPeriod.");
+        const bool representable = qv::jsonToWideInteger(*period, wide);
+        if (!representable || wide > kLargest) {
+            const std::string number = representable ? std::to_string(wide) : qv::jsonNumberText(*period);
+            throw std::runtime_error("Target '" + qv::escapeControlCharacters(hostname) + "' has scanPeriod " + number +
+                                     ", above the largest allowed value " + std::to_string(kLargest) + ".");
         }
         scanPeriod = static_cast<std::int32_t>(wide);
     }

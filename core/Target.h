@@ -32,6 +32,10 @@ public:
     Target& operator=(Target&&) = default;
 
     bool hasService(const Service& service) const;
+    // Whether a service of this name, compared byte for byte, is held. Results
+    // are kept by host and service name, so no two services of a target may
+    // share one.
+    bool hasServiceNamed(const std::string& name) const;
     // Appends a copy unless an equal service is already held (that one is kept as it is).
     void addService(const Service& service);
     // Erases the service at index; an index past the end does nothing.

@@ -32,15 +32,18 @@ bool jsonToWideInteger(const nlohmann::json& value, std::int64_t& out) {
     }
 }
 
+bool jsonNumberIsNegative(const nlohmann::json& value) {
+    std::int64_t wide = 0;
+    if (jsonToWideInteger(value, wide)) return wide < 0;
+    // Only a float can be beyond 64 bits below zero.
+    return value.is_number_float() && std::signbit(value.get<double>()) && !std::isnan(value.get<double>());
+}
+
 std::int32_t jsonToInt32Saturated(const nlohmann::json& value) {
     constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
     std::int64_t wide = 0;
-    if (!jsonToWideInteger(value, wide)) {
-        const bool negative =
-            value.is_number_float() && std::signbit(value.get<double>()) && !std::isnan(value.get<double>());
-        return static_cast<std::int32_t>(negative ? lo : hi);
-    }
+    if (!jsonToWideInteger(value, wide)) return static_cast<std::int32_t>(jsonNumberIsNegative(value) ? lo : hi);
     if (wide < lo) return static_cast<std::int32_t>(lo);
     if (wide > hi) return static_cast<std::int32_t>(hi);
     return static_cast<std::int32_t>(wide);

@@ -17,6 +17,11 @@ namespace qv {
 // 64 bits has no such value: the result is false and out is untouched.
 bool jsonToWideInteger(const nlohmann::json& value, std::int64_t& out);
 
+// Whether a JSON number reads as below zero: jsonToWideInteger's value, and
+// for a float that no 64-bit integer holds, its sign (-0.5 reads as 0 and is
+// not negative; NaN is not negative).
+bool jsonNumberIsNegative(const nlohmann::json& value);
+
 // A JSON number for a signed 32-bit field: out-of-range values (and floats
 // beyond 64 bits or not finite) saturate at the nearest 32-bit limit.
 std::int32_t jsonToInt32Saturated(const nlohmann::json& value);

@@ -9,4 +9,9 @@ std::string getTempDir() {
     return qv::platform::privateTempDir(ec).string();
 }
 
-std::string getLogFilePath() { return getTempDir() + "/quorvantile.log"; }
+std::string getLogDir() {
+    std::error_code ec;
+    return qv::platform::userStateDir(ec).string();
+}
+
+std::string getLogFilePath() { return getLogDir() + "/quorvantile.log"; }

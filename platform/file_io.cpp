@@ -4,9 +4,8 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
-
-#include "platform/UniqueFd.h"
 
 namespace qv::platform {
 namespace {
@@ -16,7 +15,70 @@ std::error_code lastError() { return {errno, std::generic_category()}; }
 // Pieces handed to one writev call at the most; longer lists take several.
 constexpr std::size_t kPiecesPerCall = 16;
 
+FileStatus statusFrom(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::uint64_t>(info.st_size)};
+}
+
 }  // namespace
+
+FileStatus statusOf(int fd, std::error_code& ec) noexcept {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ec = lastError();
+        return {};
+    }
+    ec.clear();
+    return statusFrom(info);
+}
+
+FileStatus statusAt(const std::filesystem::path& path, std::error_code& ec) noexcept {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        ec = lastError();
+        return {};
+    }
+    ec.clear();
+    return statusFrom(info);
+}
+
+UniqueFd openRegularFile(const std::filesystem::path& path, std::error_code& ec) noexcept {
+    // O_NONBLOCK keeps a planted FIFO from blocking the open; reads of a
+    // regular file do not look at it.
+    UniqueFd file;
+    do {
+        file = UniqueFd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    } while (!file && errno == EINTR);
+    if (!file) {
+        ec = lastError();
+        return {};
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        ec = lastError();
+        return {};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return {};
+    }
+    ec.clear();
+    return file;
+}
+
+std::size_t readAt(int fd, void* data, std::size_t size, std::uint64_t offset, std::error_code& ec) noexcept {
+    for (;;) {
+        const ssize_t got = ::pread(fd, data, size, static_cast<off_t>(offset));
+        if (got >= 0) {
+            ec.clear();
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            ec = lastError();
+            return 0;
+        }
+    }
+}
 
 std::error_code writeAll(int fd, const void* data, std::size_t size) noexcept {
     const iovec piece{const_cast<void*>(data), size};

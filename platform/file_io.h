@@ -1,17 +1,48 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
 #include <sys/uio.h>
 #include <system_error>
 
-// Writing files so that what is written is complete or reported: the write
-// loop every writer needs and the atomic replacement of a whole file. Each
-// call works on the caller's own descriptor or path, so any thread may use
-// them. Nothing here throws.
+#include "platform/UniqueFd.h"
+
+// Reading and writing files: writes that are complete or reported (the write
+// loop every writer needs and the atomic replacement of a whole file), the
+// guarded open and the read loop of a reader, and which file a descriptor or
+// a name stands for. Each call works on the caller's own descriptor or path,
+// so any thread may use them. Nothing here throws.
 namespace qv::platform {
+
+// Which file something stands for (its device and inode) and its size.
+struct FileStatus {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;  // bytes
+
+    bool isSameFile(const FileStatus& other) const { return device == other.device && inode == other.inode; }
+};
+
+// The file that fd holds open; ec tells why when it cannot be known.
+FileStatus statusOf(int fd, std::error_code& ec) noexcept;
+
+// The file that path names itself: a link there is described, not followed.
+// A missing file gives std::errc::no_such_file_or_directory.
+FileStatus statusAt(const std::filesystem::path& path, std::error_code& ec) noexcept;
+
+// Opens path for reading only when it is a regular file: a link at its last
+// component is never followed, and a FIFO or a device there is refused
+// without waiting for a writer. On refusal or failure the result is not open
+// and ec tells why.
+UniqueFd openRegularFile(const std::filesystem::path& path, std::error_code& ec) noexcept;
+
+// Reads up to size bytes of fd at offset, going on after an interrupted
+// call; the bytes read, 0 at the end of the file or on a failure (then ec
+// tells why, else it is cleared).
+std::size_t readAt(int fd, void* data, std::size_t size, std::uint64_t offset, std::error_code& ec) noexcept;
 
 // Writes all size bytes to fd, going on after a short write (a full disk, a
 // size limit reached part-way) and after an interrupted call. Empty when

@@ -55,6 +55,15 @@ fs::path userDataDir(std::error_code& ec) {
     return createdWithParents(base / "quorvantile", ec);
 }
 
+fs::path userStateDir(std::error_code& ec) {
+    fs::path base = absoluteFromEnv("XDG_STATE_HOME");
+    if (base.empty()) base = homeDir() / ".local" / "state";
+    const fs::path dir = base / "quorvantile";
+    createdWithParents(base, ec);
+    if (!ec) ec = ensurePrivateDir(dir);
+    return dir;
+}
+
 std::error_code ensurePrivateDir(const fs::path& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {errno, std::generic_category()};
     struct stat info {};

@@ -16,6 +16,13 @@ std::filesystem::path userConfigDir(std::error_code& ec);
 // ~/.local/share/quorvantile (created with its parents).
 std::filesystem::path userDataDir(std::error_code& ec);
 
+// The per-user state folder, where the log is kept: $XDG_STATE_HOME/quorvantile
+// when XDG_STATE_HOME is an absolute path, else ~/.local/state/quorvantile.
+// Its parents are created as needed; the folder itself is made and checked
+// as ensurePrivateDir says (mode 0700; a link, a non-folder or a folder of
+// another user is refused with ec set).
+std::filesystem::path userStateDir(std::error_code& ec);
+
 // The private per-user temporary folder: $XDG_RUNTIME_DIR/quorvantile, else
 // /tmp/quorvantile-<uid>. It is created with mode 0700; an existing one is
 // refused (ec set, nothing created) when it is a link, not a folder, or

@@ -64,12 +64,14 @@ fs::path cacheFolder() {
 // inserted in batches without indexes, and a second start of the manager
 // builds the indexes and fills the latest results and the daily roll-ups
 // from the history (its backfill of an older file).
-fs::path historyFile(const std::string& name, std::int64_t ticks) {
+fs::path historyFile(const std::string& name, std::int64_t ticks, std::int64_t firstTick) {
     const fs::path folder = cacheFolder();
     fs::create_directories(folder);
     const fs::path path = folder / (name + ".db");
     const fs::path marker = folder / (name + ".complete");
-    const std::string expected = std::to_string(kCacheVersion) + " " + std::to_string(ticks);
+    // Files of the usual first pass keep the marker they always had.
+    std::string expected = std::to_string(kCacheVersion) + " " + std::to_string(ticks);
+    if (firstTick != kHistoryStart) expected += " from " + std::to_string(firstTick);
     {
         std::ifstream in(marker);
         std::string found;
@@ -114,7 +116,7 @@ fs::path historyFile(const std::string& name, std::int64_t ticks) {
     execOrDie(db, "BEGIN;");
     for (std::int64_t tick = 0; tick < ticks; ++tick) {
         if (tick % 500 == 499) execOrDie(db, "COMMIT; BEGIN;");
-        const std::int64_t scannedAt = kHistoryStart + tick * kPeriodSeconds;
+        const std::int64_t scannedAt = firstTick + tick * kPeriodSeconds;
         for (int h = 0; h < kHosts; ++h) {
             for (int s = 0; s < kServicesPerHost; ++s) {
                 int status = 0;

@@ -181,6 +181,42 @@ protected:
         return rows;
     }
 
+    // What the grid shows of the targets: the column titles, then the host
+    // cell of every row (the service cells change as results come in).
+    std::vector<std::string> gridHosts() {
+        std::vector<std::string> shown;
+        const wxCellViewDefaultDataSource& source = *MainWindowInspector::gridSource(*window);
+        for (std::uint32_t column = 0; column < source.getColumnCount(); ++column) {
+            shown.push_back("column " + source.getColumnTitle(column).utf8_string());
+        }
+        for (std::uint32_t row = 0; row < source.getRowCount(); ++row) {
+            shown.push_back(source.getCellText(row, 0).utf8_string());
+        }
+        return shown;
+    }
+
+    // Loads the file with the command, answering Yes, and expects it refused
+    // with the message and nothing changed: the database, the store, the
+    // grid and the running engine.
+    void expectRefused(const fs::path& path, const wxString& message) {
+        const std::vector<std::string> rowsBefore = storedRows();
+        const std::vector<std::string> gridBefore = gridHosts();
+        ASSERT_FALSE(gridBefore.empty());
+        desktop->chosenFile = wxString::FromUTF8(path.string());
+        MessageBoxes boxes;
+        command(kIdLoadConfig);
+        ASSERT_EQ(boxes.seen().size(), 2u);
+        EXPECT_EQ(boxes.seen()[0].caption, tr("dialog.confirm"));
+        EXPECT_EQ(boxes.seen()[1].caption, tr("dialog.error"));
+        EXPECT_EQ(flat(boxes.seen()[1].text).utf8_string(), flat(message).utf8_string());
+        EXPECT_EQ(storedRows(), rowsBefore);
+        EXPECT_EQ(hostnames(TargetStore::instance().targets()), std::vector<std::string>{"127.0.0.2"});
+        EXPECT_EQ(serviceNames(TargetStore::instance().services()), std::vector<std::string>{"Old service"});
+        EXPECT_EQ(gridHosts(), gridBefore);
+        EXPECT_FALSE(engineWasStopped());
+        EXPECT_TRUE(engine().isRunning());
+    }
+
     fs::path writeConfiguration(const std::string& name, const std::string& text) {
         const fs::path path = folder / name;
         qv::test::writeFile(path, text);
@@ -309,6 +345,10 @@ TEST_F(MainWindowConfigTest, ABadFileChangesNothingAndNeverStopsTheEngine) {
          "Invalid protocol string: SCTP"},
         {"second target bad", R"({"version": 1, "targets": [{"hostname": "a"}, {"hostname": ""}]})",
          "A target has an empty hostname."},
+        {"negative period", R"({"version": 1, "targets": [{"hostname": "a", "scanPeriod": -30}]})",
+         "Target 'a' has negative scanPeriod."},
+        {"period beyond 32 bits", R"({"version": 1, "targets": [{"hostname": "a", "scanPeriod": 2147483648}]})",
+         "Target 'a' has scanPeriod 2147483648, above the largest allowed value 2147483647."},
         {"two targets of one host",
          R"({"version": 1, "targets": [{"hostname": "a"}, {"hostname": "127.0.0.1"}, {"hostname": "127.0.0.1"}]})",
          qv::translateFormatWx("config.duplicate_host", std::string("127.0.0.1"))},
@@ -342,6 +382,91 @@ TEST_F(MainWindowConfigTest, ABadFileChangesNothingAndNeverStopsTheEngine) {
         EXPECT_EQ(storedRows(), before);
         EXPECT_FALSE(engineWasStopped());
     }
+}
+
+// Two host names that agree up to a NUL: before, the window showed both
+// while the database, binding texts up to their first NUL, kept one, and a
+// target was gone at the next start. The file is refused, naming the first.
+TEST_F(MainWindowConfigTest, HostNamesWithANulAreRefusedNamingTheTarget) {
+    openWindow();
+    const fs::path path = writeConfiguration("nul.json", R"({
+  "services": [{"name": "Echo", "protocol": "TCP", "port": 7101}],
+  "targets": [
+    {"hostname": "127.0.0.1\u0000one", "services": [{"name": "Echo", "protocol": "TCP", "port": 7101}]},
+    {"hostname": "127.0.0.1\u0000two", "services": [{"name": "Echo", "protocol": "TCP", "port": 7101}]}
+  ],
+  "version": 1
+})");
+    const wxString expected = qv::translateFormatWx("config.hostname_control_character", "127.0.0.1\\u0000one");
+    EXPECT_TRUE(expected.Contains("127.0.0.1\\u0000one")) << expected;
+    expectRefused(path, expected);
+    EXPECT_TRUE(sensor->callsFor(std::string("127.0.0.1\0one", 13)).empty());
+}
+
+TEST_F(MainWindowConfigTest, HostNamesWithOtherControlCharactersAreRefusedNamingTheTarget) {
+    openWindow();
+    const struct {
+        const char* inFile;  // the host name as the JSON file writes it
+        const char* shown;   // as the message shows it
+    } cases[] = {
+        // Escaped in the file, as JSON requires of C0 controls.
+        {R"(\u0001lead)", R"(\u0001lead)"},
+        {R"(tab\there)", R"(tab\u0009here)"},
+        {R"(line\nfeed)", R"(line\u000afeed)"},
+        {R"(cr\r)", R"(cr\u000d)"},
+        {R"(esc\u001b[0m)", R"(esc\u001b[0m)"},
+        {R"(unit\u001f)", R"(unit\u001f)"},
+        {R"(del\u007f)", R"(del\u007f)"},
+        {R"(c1 \u0080)", R"(c1 \u0080)"},
+        {R"(\u009fc1)", R"(\u009fc1)"},
+        // Written as they are, which JSON allows of DEL and C1.
+        {"raw del\x7f", R"(raw del\u007f)"},
+        {"next\xc2\x85line", R"(next\u0085line)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        // The first target is sound: the message names the second.
+        const std::string text =
+            std::string(R"({"version": 1, "targets": [{"hostname": "127.0.0.5"}, {"hostname": ")") + c.inFile +
+            R"("}, {"hostname": "127.0.0.6"}]})";
+        expectRefused(writeConfiguration("control.json", text),
+                      qv::translateFormatWx("config.hostname_control_character", c.shown));
+    }
+}
+
+// Results are kept by host and service name: "SSH" on two ports of one
+// target would write both probes into one row and one cell. The catalogue
+// itself may hold both.
+TEST_F(MainWindowConfigTest, ATargetWithTwoServicesOfOneNameIsRefusedNamingTargetAndService) {
+    openWindow();
+    const char* const catalogue = R"("services": [{"name": "SSH", "protocol": "TCP", "port": 22},
+                                                  {"name": "SSH", "protocol": "TCP", "port": 2222}])";
+    const fs::path twins = writeConfiguration("twins.json", std::string("{") + catalogue + R"(, "targets": [
+    {"hostname": "127.0.0.5", "services": [{"name": "SSH", "protocol": "TCP", "port": 22}]},
+    {"hostname": "127.0.0.6", "services": [{"name": "SSH", "protocol": "TCP", "port": 22},
+                                           {"name": "SSH", "protocol": "TCP", "port": 2222}]}
+  ], "version": 1})");
+    expectRefused(twins, qv::translateFormatWx("config.duplicate_service_name", "127.0.0.6", "SSH"));
+
+    // One service listed twice is two services of one name as well; a NUL in
+    // the names is shown escaped.
+    const fs::path same = writeConfiguration("same.json", R"({"version": 1, "targets": [
+    {"hostname": "127.0.0.5", "services": [{"name": "S\u0000", "protocol": "TCP", "port": 22},
+                                           {"name": "S\u0000", "protocol": "TCP", "port": 22}]}]})");
+    expectRefused(same, qv::translateFormatWx("config.duplicate_service_name", "127.0.0.5", "S\\u0000"));
+
+    // Each target with one of them, and the catalogue with both: loaded.
+    const fs::path apart = writeConfiguration("apart.json", std::string("{") + catalogue + R"(, "targets": [
+    {"hostname": "127.0.0.5", "services": [{"name": "SSH", "protocol": "TCP", "port": 22}]},
+    {"hostname": "127.0.0.6", "services": [{"name": "SSH", "protocol": "TCP", "port": 2222}]}
+  ], "version": 1})");
+    desktop->chosenFile = wxString::FromUTF8(apart.string());
+    MessageBoxes boxes;
+    command(kIdLoadConfig);
+    ASSERT_EQ(boxes.seen().size(), 2u);
+    EXPECT_EQ(boxes.seen()[1].caption, tr("dialog.information"));
+    EXPECT_EQ(hostnames(TargetStore::instance().targets()), (std::vector<std::string>{"127.0.0.5", "127.0.0.6"}));
+    EXPECT_EQ(serviceNames(TargetStore::instance().services()), (std::vector<std::string>{"SSH", "SSH"}));
 }
 
 TEST_F(MainWindowConfigTest, ImportReplacesEverythingAndTheEngineProbesTheNewHostsAtOnce) {

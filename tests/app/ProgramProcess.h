@@ -50,10 +50,10 @@ inline std::filesystem::path programPath() {
 }
 
 // A fresh account for one program run: an empty home folder (no ~/.config,
-// no ~/.local/share) and a private runtime folder, where the log goes. The
-// environment is this process's with the user's folders pointed here, the
-// desktop's settings kept in memory and no session bus, then the extra
-// variables a test sets (a private session bus, for one).
+// no ~/.local/share, no ~/.local/state, where the log goes) and a private
+// runtime folder. The environment is this process's with the user's folders
+// pointed here, the desktop's settings kept in memory and no session bus,
+// then the extra variables a test sets (a private session bus, for one).
 struct ProgramHome {
     std::filesystem::path root;
     std::filesystem::path home;
@@ -71,7 +71,8 @@ struct ProgramHome {
     std::filesystem::path configFile() const { return home / ".config" / "quorvantile.conf"; }
     std::filesystem::path dataFolder() const { return home / ".local" / "share" / "quorvantile"; }
     std::filesystem::path databaseFile() const { return dataFolder() / "quorvantile.db"; }
-    std::filesystem::path logFile() const { return runtime / "quorvantile" / "quorvantile.log"; }
+    std::filesystem::path logFolder() const { return home / ".local" / "state" / "quorvantile"; }
+    std::filesystem::path logFile() const { return logFolder() / "quorvantile.log"; }
 
     std::vector<std::string> environment() const {
         std::map<std::string, std::string> values;
@@ -80,8 +81,8 @@ struct ProgramHome {
             const auto equals = text.find('=');
             if (equals != std::string::npos) values[text.substr(0, equals)] = text.substr(equals + 1);
         }
-        for (const char* gone : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "DBUS_SESSION_BUS_ADDRESS",
-                                 "WAYLAND_DISPLAY", "GTK_THEME"}) {
+        for (const char* gone : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                                 "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "GTK_THEME"}) {
             values.erase(gone);
         }
         values["HOME"] = home.string();

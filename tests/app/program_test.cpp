@@ -270,6 +270,12 @@ TEST_F(ProgramTest, FreshHomeGetsItsDataFolderAndSeededDatabaseButNoSettingsFile
     EXPECT_TRUE(fs::is_directory(home->dataFolder()));
     EXPECT_TRUE(fs::is_regular_file(home->databaseFile()));
     ASSERT_TRUE(waitForLog("Scan scheduler started"));
+    // The log is kept in the state folder, private to the user; nothing of
+    // it in the runtime folder, which is memory the whole desktop shares.
+    EXPECT_EQ(fs::status(home->logFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(home->logFile()).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+    EXPECT_FALSE(fs::exists(home->runtime / "quorvantile"));
     EXPECT_FALSE(fs::exists(home->configFile())) << "loading the settings wrote them";
 
     closeAndWait(program, *window);

@@ -150,6 +150,9 @@ TEST(ServiceJson, RefusesBadObjectsWithTheirMessageInCheckOrder) {
         {R"({"name":"P","protocol":"ICMP","port":65536})", "ICMP service 'P' must have port 0."},
         {R"({"name":"P","protocol":"ICMP","port":7})", "ICMP service 'P' must have port 0."},
         {R"({"name":"P","protocol":"ICMP","port":1e300})", "ICMP service 'P' must have port 0."},
+        // A control character in the name is shown escaped: a NUL would end the message.
+        {R"({"name":"A\u0000B","protocol":"TCP","port":0})", "Service 'A\\u0000B' has invalid port 0."},
+        {R"({"name":"P\u001b\u0085","protocol":"ICMP","port":7})", "ICMP service 'P\\u001b\\u0085' must have port 0."},
         {R"({"protocol":"TCP","port":80})", nullptr},
         {R"({"name":"A","port":80})", nullptr},
         {R"({"name":"A","protocol":"TCP"})", nullptr},

@@ -137,10 +137,27 @@ TEST(TargetJson, RefusesBadObjects) {
         {R"({"hostname":""})", "A target has an empty hostname."},
         {R"({"hostname":"","scanPeriod":-1})", "A target has an empty hostname."},
         {R"({"hostname":"h","scanPeriod":-1})", "Target 'h' has negative scanPeriod."},
-        {R"({"hostname":"h","scanPeriod":2147483648})", "Target 'h' has negative scanPeriod."},
+        {R"({"hostname":"h","scanPeriod":-2147483649})", "Target 'h' has negative scanPeriod."},
         {R"({"hostname":"h","scanPeriod":-4294967296})", "Target 'h' has negative scanPeriod."},
+        {R"({"hostname":"h","scanPeriod":-1.5})", "Target 'h' has negative scanPeriod."},
+        {R"({"hostname":"h","scanPeriod":-1e30})", "Target 'h' has negative scanPeriod."},
+        {R"({"hostname":"h","scanPeriod":2147483648})",
+         "Target 'h' has scanPeriod 2147483648, above the largest allowed value 2147483647."},
+        {R"({"hostname":"h","scanPeriod":4294967296})",
+         "Target 'h' has scanPeriod 4294967296, above the largest allowed value 2147483647."},
+        {R"({"hostname":"h","scanPeriod":2147483648.7})",
+         "Target 'h' has scanPeriod 2147483648, above the largest allowed value 2147483647."},
+        {R"({"hostname":"h","scanPeriod":9223372036854775807})",
+         "Target 'h' has scanPeriod 9223372036854775807, above the largest allowed value 2147483647."},
+        {R"({"hostname":"h","scanPeriod":18446744073709551615})",
+         "Target 'h' has scanPeriod 18446744073709551615, above the largest allowed value 2147483647."},
+        {R"({"hostname":"h","scanPeriod":1e30})",
+         "Target 'h' has scanPeriod 1e+30, above the largest allowed value 2147483647."},
         {R"({"hostname":"h","scanPeriod":1e400})", nullptr},  // not even valid JSON for the parser
-        {R"({"hostname":"h","scanPeriod":1e30})", "Target 'h' has negative scanPeriod."},
+        // A control character in the name is shown escaped: a NUL would end the message.
+        {R"({"hostname":"a\u0000b","scanPeriod":-1})", "Target 'a\\u0000b' has negative scanPeriod."},
+        {R"({"hostname":"a\u007f\u0085","scanPeriod":4294967296})",
+         "Target 'a\\u007f\\u0085' has scanPeriod 4294967296, above the largest allowed value 2147483647."},
         {R"({"hostname":"h","services":[{"name":"a","protocol":"TCP","port":1},{"name":"b","protocol":"TCP","port":0}]})",
          "Service 'b' has invalid port 0."},
         {R"({"hostname":"h","services":[{"name":"a","protocol":"tcp","port":1}]})", "Invalid protocol string: tcp"},
@@ -156,6 +173,17 @@ TEST(TargetJson, RefusesBadObjects) {
     }
 }
 
+TEST(Target, HasServiceNamedComparesNamesExactly) {
+    Target target;
+    target.addService(Service("SSH", Protocol::TCP, 22, false));
+    target.addService(Service(std::string("Web\0one", 7), Protocol::TCP, 80, false));
+    EXPECT_TRUE(target.hasServiceNamed("SSH"));
+    EXPECT_TRUE(target.hasServiceNamed(std::string("Web\0one", 7)));
+    for (const std::string& other : {std::string("ssh"), std::string("SSH "), std::string("Web"), std::string()}) {
+        EXPECT_FALSE(target.hasServiceNamed(other)) << other;
+    }
+}
+
 TEST(TargetJson, PeriodAtThe32BitLimitAndAlarmModeWithoutRangeTest) {
     Target target;
     target.fromJson(json::parse(R"({"hostname":"h","scanPeriod":2147483647,"alarmModeOverride":99})"));
@@ -164,6 +192,9 @@ TEST(TargetJson, PeriodAtThe32BitLimitAndAlarmModeWithoutRangeTest) {
     target.fromJson(json::parse(R"({"hostname":"h","scanPeriod":30.9,"alarmModeOverride":-9999999999})"));
     EXPECT_EQ(target.scanPeriod, 30);
     EXPECT_EQ(target.alarmModeOverride, std::numeric_limits<int>::min());
+    // The library reads -0.5 as 0, which is no negative period.
+    target.fromJson(json::parse(R"({"hostname":"h","scanPeriod":-0.5})"));
+    EXPECT_EQ(target.scanPeriod, 0);
 }
 
 TEST(TargetJson, NonFiniteNumbersBuiltInMemoryAreHandled) {

@@ -265,6 +265,8 @@ TEST(ConfigurationFile, BadFilesGiveTheirMessage) {
          "A target has an empty hostname."},
         {"{\"version\": 1, \"targets\": [{\"hostname\": \"a\", \"scanPeriod\": -1}]}",
          "Target 'a' has negative scanPeriod."},
+        {"{\"version\": 1, \"targets\": [{\"hostname\": \"a\", \"scanPeriod\": 4294967296}]}",
+         "Target 'a' has scanPeriod 4294967296, above the largest allowed value 2147483647."},
         {"{\"version\": 1, \"targets\": [{\"ipAddress\": \"a\"}]}", "<library>"},
         {"{\"version\": 1, \"targets\": [7]}", "<library>"},
         {"{\"version\": 1, \"targets\": [{\"hostname\": 7}]}", "<library>"},
@@ -303,6 +305,21 @@ TEST(ConfigurationFile, BadFilesGiveTheirMessage) {
             EXPECT_EQ(error, c.expected);
         }
     }
+}
+
+// The file's own texts come through whole, NUL and all: the import's checks
+// of the targets (TargetFault) see the names as the file has them.
+TEST(ConfigurationFile, ControlCharactersInNamesAreLoadedWhole) {
+    const fs::path file = makeTempDir() / "nul.json";
+    writeFile(file, R"({"version": 1, "targets": [
+        {"hostname": "127.0.0.1\u0000one", "services": [{"name": "S\u0000", "protocol": "TCP", "port": 1}]},
+        {"hostname": "127.0.0.1\u0000two"}]})");
+    const Configuration loaded = loadConfiguration(file.string());
+    ASSERT_EQ(loaded.targets.size(), 2u);
+    EXPECT_EQ(loaded.targets[0].hostname, std::string("127.0.0.1\0one", 13));
+    EXPECT_EQ(loaded.targets[1].hostname, std::string("127.0.0.1\0two", 13));
+    ASSERT_EQ(loaded.targets[0].services.size(), 1u);
+    EXPECT_EQ(loaded.targets[0].services[0].name, std::string("S\0", 2));
 }
 
 TEST(ConfigurationFile, DeepNestingInAnIgnoredMemberLoadsWithoutHarm) {

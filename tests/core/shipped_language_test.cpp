@@ -62,7 +62,9 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"common.port", {}},
         {"common.protocol", {}},
         {"common.remove", {}},
-        {"config.duplicate_host", {kText}},  // the host name
+        {"config.duplicate_host", {kText}},                 // the host name
+        {"config.duplicate_service_name", {kText, kText}},  // host name, service name
+        {"config.hostname_control_character", {kText}},     // the host name, escaped
         {"config.load_replace_confirm", {}},
         {"config.loaded", {kCount, kCount}},  // targets, services read from the file
         {"config.saved", {}},
@@ -175,7 +177,8 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"target.add_from_catalogue", {}},
         {"target.alarm_mode", {}},
         {"target.description_hint", {}},
-        {"target.duplicate_hostname", {kText}},  // host name
+        {"target.duplicate_hostname", {kText}},          // host name
+        {"target.hostname_control_character", {kText}},  // host name, escaped
         {"target.enabled", {}},
         {"target.group", {}},
         {"target.group_hint", {}},
@@ -193,6 +196,7 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"target.select_service_remove", {}},
         {"target.service_already_added", {kText}},  // service name
         {"target.service_name", {}},
+        {"target.service_name_taken", {kText}},  // service name
         {"target.services", {}},
         {"target.use_global", {}},
         {"theme.amber", {}},

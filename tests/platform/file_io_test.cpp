@@ -17,7 +17,12 @@
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
+using qv::platform::FileStatus;
+using qv::platform::openRegularFile;
+using qv::platform::readAt;
 using qv::platform::replaceFile;
+using qv::platform::statusAt;
+using qv::platform::statusOf;
 using qv::platform::UniqueFd;
 using qv::platform::writeAll;
 using qv::test::makeTempDir;
@@ -162,4 +167,77 @@ TEST(ReplaceFile, ALinkAtThePathIsReplacedNotFollowed) {
     EXPECT_FALSE(fs::is_symlink(dir / "link"));
     EXPECT_EQ(readFile(dir / "link"), "new text\n");
     EXPECT_EQ(readFile(dir / "target"), "target text\n");
+}
+
+TEST(OpenRegularFile, OpensARegularFileAndReadsItAtAnyOffset) {
+    const fs::path path = makeTempDir("io") / "log";
+    writeFile(path, "0123456789");
+    std::error_code ec;
+    UniqueFd file = openRegularFile(path, ec);
+    ASSERT_TRUE(file) << ec.message();
+    EXPECT_FALSE(ec);
+    char buffer[16] = {};
+    EXPECT_EQ(readAt(file.get(), buffer, 4, 3, ec), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "3456");
+    EXPECT_EQ(readAt(file.get(), buffer, sizeof buffer, 7, ec), 3u);  // as much as there is
+    EXPECT_EQ(std::string(buffer, 3), "789");
+    EXPECT_EQ(readAt(file.get(), buffer, sizeof buffer, 10, ec), 0u);  // the end
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(readAt(file.get(), buffer, sizeof buffer, 1000, ec), 0u);
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(readAt(-1, buffer, sizeof buffer, 0, ec), 0u);
+    EXPECT_EQ(ec, std::errc::bad_file_descriptor);
+}
+
+TEST(OpenRegularFile, RefusesLinksFoldersFifosAndMissingFilesWithoutBlocking) {
+    const fs::path dir = makeTempDir("io");
+    writeFile(dir / "target", "secret\n");
+    fs::create_symlink(dir / "target", dir / "link");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::errc expected;
+    };
+    for (const Case& c :
+         {Case{"link", std::errc::too_many_symbolic_link_levels}, Case{"folder", std::errc::invalid_argument},
+          Case{"fifo", std::errc::invalid_argument}, Case{"missing", std::errc::no_such_file_or_directory}}) {
+        std::error_code ec;
+        EXPECT_FALSE(openRegularFile(dir / c.name, ec)) << c.name;  // a FIFO returns at once: no writer is waited for
+        EXPECT_EQ(ec, c.expected) << c.name << ": " << ec.message();
+    }
+}
+
+TEST(FileStatus, TellsWhichFileADescriptorAndANameStandFor) {
+    const fs::path dir = makeTempDir("io");
+    const fs::path path = dir / "log";
+    writeFile(path, "twelve bytes");
+    std::error_code ec;
+    UniqueFd file = openRegularFile(path, ec);
+    ASSERT_TRUE(file);
+    const FileStatus held = statusOf(file.get(), ec);
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(held.size, 12u);
+    const FileStatus named = statusAt(path, ec);
+    EXPECT_FALSE(ec);
+    EXPECT_TRUE(held.isSameFile(named));
+
+    // Another file takes the name: the descriptor still holds the old one.
+    fs::rename(path, dir / "log.1");
+    writeFile(path, "new");
+    const FileStatus replaced = statusAt(path, ec);
+    EXPECT_FALSE(ec);
+    EXPECT_FALSE(held.isSameFile(replaced));
+    EXPECT_EQ(replaced.size, 3u);
+    EXPECT_TRUE(held.isSameFile(statusAt(dir / "log.1", ec)));
+
+    // A link is described itself, not what it points to.
+    fs::create_symlink(dir / "log.1", dir / "link");
+    EXPECT_FALSE(held.isSameFile(statusAt(dir / "link", ec)));
+    EXPECT_FALSE(ec);
+
+    statusAt(dir / "missing", ec);
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    statusOf(-1, ec);
+    EXPECT_EQ(ec, std::errc::bad_file_descriptor);
 }

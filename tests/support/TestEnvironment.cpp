@@ -39,11 +39,13 @@ void setUpPrivateEnvironment() {
     const fs::path home = makePrivateFolder(g_root / "home");
     const fs::path config = makePrivateFolder(g_root / "config");
     const fs::path data = makePrivateFolder(g_root / "data");
+    const fs::path state = makePrivateFolder(g_root / "state");
     const fs::path runtime = makePrivateFolder(g_root / "runtime");
     const fs::path tmp = makePrivateFolder(g_root / "tmp");
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("TMPDIR", tmp.c_str(), 1);
     ::setenv("TZ", "UTC", 1);

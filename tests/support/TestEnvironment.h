@@ -6,9 +6,9 @@
 namespace qv::test {
 
 // Every test process runs in a private environment: HOME, XDG_CONFIG_HOME,
-// XDG_DATA_HOME, XDG_RUNTIME_DIR and TMPDIR point into a fresh folder that is
-// removed at exit (kept when QV_KEEP_TEST_HOME is set), TZ is UTC and the
-// locale is C.UTF-8. The test mains call setUpPrivateEnvironment first.
+// XDG_DATA_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR and TMPDIR point into a
+// fresh folder that is removed at exit (kept when QV_KEEP_TEST_HOME is set),
+// TZ is UTC and the locale is C.UTF-8. The test mains call setUpPrivateEnvironment first.
 void setUpPrivateEnvironment();
 void tearDownPrivateEnvironment();
 

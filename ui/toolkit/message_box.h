@@ -11,10 +11,11 @@ class wxWindow;
 
 // Shows the program's themed message box modally and returns the button that
 // ended it: wxOK (4), wxYES (2), wxNO (8) or wxCANCEL (16), the toolkit's
-// style values (not wxID_ identifiers). Closed another way, it returns what
-// the toolkit's dialog returns; callers treat everything but wxYES as a
-// refusal. style: the wxWidgets bits wxOK, wxYES, wxNO, wxCANCEL,
-// wxNO_DEFAULT, the icon bits and wxCENTRE. parent may be null. GUI thread.
+// style values (not wxID_ identifiers). Escape gives the negative answer:
+// wxCANCEL when there is a Cancel button, else wxNO for a question, else
+// wxOK. Callers treat everything but wxYES as a refusal. style: the
+// wxWidgets bits wxOK, wxYES, wxNO, wxCANCEL, wxNO_DEFAULT, the icon bits and
+// wxCENTRE. parent may be null. GUI thread.
 int showMessage(const wxString& message, const wxString& caption, long style, wxWindow* parent);
 
 // The current theme, or while no ThemeManager exists (before start-up makes

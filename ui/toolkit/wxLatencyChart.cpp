@@ -116,16 +116,28 @@ void drawGrid(wxDC& dc, const ChartLayout& layout, const wxColour& shadow) {
     }
 }
 
-// The clock times under the plot, about one per spacing pixels.
-void drawTimeLabels(wxDC& dc, const ChartLayout& layout, int spacing) {
+// The clock times under the plot, measured on dc in its current font. Every
+// so many samples get one, so that neighbours lie at least spacing pixels
+// apart, centre to centre; a label that would reach past the chart's edge
+// (width pixels) is pulled inside it, and one that would then run into the
+// label before it is left out.
+std::vector<wxLatencyChart::TimeLabel> layOutTimeLabels(wxDC& dc, const ChartLayout& layout, int spacing, int width) {
+    std::vector<wxLatencyChart::TimeLabel> labels;
     const int n = layout.count;
-    const std::int64_t every =
-        std::max<std::int64_t>(1, static_cast<std::int64_t>(spacing * static_cast<double>(n) / layout.plot.width));
+    const std::int64_t every = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(std::ceil(spacing * static_cast<double>(n) / layout.plot.width)));
     for (std::int64_t i = 0; i < n; i += every) {
         const wxString label = formatTimeLabel(layout.shown[i].scannedAt);
         const wxSize extent = dc.GetTextExtent(label);
-        dc.DrawText(label, layout.xAt(i) - extent.x / 2, layout.plotBottom + layout.labelGap);
+        const int x = std::clamp(layout.xAt(i) - extent.x / 2, 0, std::max(0, width - extent.x));
+        if (!labels.empty() && x <= labels.back().rect.GetRight() + layout.labelGap) continue;
+        labels.push_back({label, wxRect(wxPoint(x, layout.plotBottom + layout.labelGap), extent)});
     }
+    return labels;
+}
+
+void drawTimeLabels(wxDC& dc, const std::vector<wxLatencyChart::TimeLabel>& labels) {
+    for (const wxLatencyChart::TimeLabel& label : labels) dc.DrawText(label.text, label.rect.GetTopLeft());
 }
 
 void drawAxes(wxDC& dc, const ChartLayout& layout, const wxColour& shadow) {
@@ -269,6 +281,30 @@ int wxLatencyChart::indexAtX(int x) const {
     return range.first + static_cast<int>(std::lround(t * (count - 1)));
 }
 
+std::vector<wxLatencyChart::TimeLabel> wxLatencyChart::timeLabels(wxDC& dc) const {
+    const wxSize client = GetClientSize();
+    const wxRect plot = plotArea(client);
+    if (samples.empty() || plot.width < 10 || plot.height < 10) return {};
+    const Range range = shownRange();
+    const ChartLayout layout = layOut(plot, FromDIP(4), samples.data() + range.first, range.count);
+    dc.SetFont(labelFont());
+    return layOutTimeLabels(dc, layout, FromDIP(60), client.x);
+}
+
+wxRect wxLatencyChart::plotArea(const wxSize& client) const {
+    const int marginLeft = FromDIP(52);
+    const int marginTop = FromDIP(10);
+    const int marginRight = FromDIP(10);
+    const int marginBottom = FromDIP(28);
+    return wxRect(marginLeft, marginTop, client.x - marginLeft - marginRight, client.y - marginTop - marginBottom);
+}
+
+wxFont wxLatencyChart::labelFont() const {
+    wxFont font = GetFont();
+    font.SetPointSize(std::max(7, font.GetPointSize() - 1));
+    return font;
+}
+
 void wxLatencyChart::draw(wxDC& dc) {
     wxGraphicsContext* gc = dc.GetGraphicsContext();
     const wxSize client = GetClientSize();
@@ -289,11 +325,7 @@ void wxLatencyChart::draw(wxDC& dc) {
         return;
     }
 
-    const int marginLeft = FromDIP(52);
-    const int marginTop = FromDIP(10);
-    const int marginRight = FromDIP(10);
-    const int marginBottom = FromDIP(28);
-    const wxRect plot(marginLeft, marginTop, client.x - marginLeft - marginRight, client.y - marginTop - marginBottom);
+    const wxRect plot = plotArea(client);
     if (plot.width < 10 || plot.height < 10) return;
     plotRect = plot;
 
@@ -301,12 +333,10 @@ void wxLatencyChart::draw(wxDC& dc) {
     const Range range = shownRange();
     const ChartLayout layout = layOut(plot, FromDIP(4), samples.data() + range.first, range.count);
 
-    wxFont font = GetFont();
-    font.SetPointSize(std::max(7, font.GetPointSize() - 1));
-    dc.SetFont(font);
+    dc.SetFont(labelFont());
     dc.SetTextForeground(grayText);
     drawGrid(dc, layout, shadow);
-    drawTimeLabels(dc, layout, FromDIP(60));
+    drawTimeLabels(dc, layOutTimeLabels(dc, layout, FromDIP(60), client.x));
     drawAxes(dc, layout, shadow);
     if (gc != nullptr && layout.anyMeasured) {
         drawFill(*gc, layout);

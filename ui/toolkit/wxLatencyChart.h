@@ -19,6 +19,12 @@ class wxDC;
 // construction. GUI thread only.
 class wxLatencyChart : public wxPanel {
 public:
+    // One clock time under the plot and where it is drawn (window pixels).
+    struct TimeLabel {
+        wxString text;
+        wxRect rect;
+    };
+
     wxLatencyChart(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                    const wxSize& size = wxDefaultSize);
     ~wxLatencyChart() override;
@@ -35,6 +41,11 @@ public:
     // the plot clamps to its ends. 0 until a paint with samples had room.
     int indexAtX(int x) const;
 
+    // The clock times that draw puts under the plot at the current size, left
+    // to right, measured on dc (its font is set to the labels' font). Empty
+    // without samples or room to plot.
+    std::vector<TimeLabel> timeLabels(wxDC& dc) const;
+
 private:
     // The shown range of samples: first and last index and their count.
     struct Range {
@@ -43,6 +54,10 @@ private:
         int count;
     };
     Range shownRange() const;
+    // The plot area within a client area of that size (window pixels).
+    wxRect plotArea(const wxSize& client) const;
+    // The font of the axis labels and the hint.
+    wxFont labelFont() const;
 
     void onPaint(wxPaintEvent& event);
     void onSize(wxSizeEvent& event);

@@ -52,6 +52,7 @@ wxBEGIN_EVENT_TABLE(wxMessageDialogEx, wxDialog)
     EVT_BUTTON(secondButtonId, wxMessageDialogEx::onSecondButton)
     EVT_BUTTON(cancelButtonId, wxMessageDialogEx::onCancelButton)
     EVT_PAINT(wxMessageDialogEx::onPaint)
+    EVT_CHAR_HOOK(wxMessageDialogEx::onCharHook)
 wxEND_EVENT_TABLE()
 
 wxMessageDialogEx::wxMessageDialogEx() : wxMessageDialogEx(wxString(), "Message", wxOK, nullptr) {}
@@ -213,6 +214,20 @@ void wxMessageDialogEx::onFirstButton(wxCommandEvent&) { EndModal((buttonMask & 
 void wxMessageDialogEx::onSecondButton(wxCommandEvent&) { EndModal(wxNO); }
 
 void wxMessageDialogEx::onCancelButton(wxCommandEvent&) { EndModal(wxCANCEL); }
+
+int wxMessageDialogEx::escapeResult() const {
+    if (buttonMask & maskCancel) return wxCANCEL;
+    if (buttonMask & maskYesNo) return wxNO;
+    return wxOK;
+}
+
+void wxMessageDialogEx::onCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
+        return;
+    }
+    if (IsModal()) EndModal(escapeResult());
+}
 
 void wxMessageDialogEx::onPaint(wxPaintEvent& event) {
     wxPaintDC dc(this);

@@ -15,8 +15,10 @@ class wxStaticText;
 // gradient buttons on a gradient band along the bottom. Shown modally through
 // showMessage, which returns the EndModal value of the button pressed: wxOK
 // or wxYES for the first button (34), wxNO for the second (35), wxCANCEL for
-// the cancel button (36). Colours come from activeThemeOrSystem; the dialog
-// owns no theme. Sizes are DIPs converted with FromDIP. GUI thread only.
+// the cancel button (36). Escape is the negative answer: wxCANCEL when there
+// is a cancel button, else wxNO for a question, else wxOK. Colours come from
+// activeThemeOrSystem; the dialog owns no theme. Sizes are DIPs converted
+// with FromDIP. GUI thread only.
 class wxMessageDialogEx : public wxDialog {
 public:
     // For the toolkit's dynamic creation: no message, the caption "Message",
@@ -47,6 +49,9 @@ private:
     void onFirstButton(wxCommandEvent& event);
     void onSecondButton(wxCommandEvent& event);
     void onCancelButton(wxCommandEvent& event);
+    // What Escape ends the dialog with: the cancel button, else No, else OK.
+    int escapeResult() const;
+    void onCharHook(wxKeyEvent& event);
     void onPaint(wxPaintEvent& event);
     void onIconPaint(wxPaintEvent& event);
 

@@ -33,6 +33,10 @@ wxStaticText* makeText(wxWindow* parent, const wxString& label) {
     return new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText");
 }
 
+// The size of a static text's (wrapped) label in its own font, one pixel
+// wider as the toolkit sizes static texts, so that GTK does not wrap it again.
+wxSize shownTextSize(wxStaticText* text) { return text->GetTextExtent(text->GetLabelText()) + wxSize(1, 0); }
+
 wxStaticLine* makeSeparator(wxWindow* parent) {
     return new wxStaticLine(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine");
 }
@@ -63,6 +67,11 @@ void AboutWindow::buildControls() {
     headlineFont.SetFractionalPointSize(headlineFont.GetFractionalPointSize() + kHeadlineGrowthPoints);
     headline->SetFont(headlineFont);
     headline->Wrap(FromDIP(kHeadlineWrap));
+    // GTK styles the label with the larger font only when it next draws, so
+    // the size it reports until then is that of the smaller font, and the
+    // box would be laid out and fitted to that. The layout takes the size of
+    // the wrapped text in the font it is shown in instead.
+    headline->SetMinSize(shownTextSize(headline));
 
     versionText = makeText(this, qv::translateFormatWx("about.version", qv::programVersion));
 
@@ -97,8 +106,19 @@ void AboutWindow::buildControls() {
     SetSizer(top);
     SetMinSize(wxSize(FromDIP(kMinimumWidth), -1));
     Bind(wxEVT_BUTTON, &AboutWindow::onCloseButton, this, wxID_OK);
+    Bind(wxEVT_CHAR_HOOK, &AboutWindow::onCharHook, this);
 }
 
 void AboutWindow::onCloseButton(wxCommandEvent&) { EndModal(wxID_OK); }
+
+// Escape closes the box as its close box does, whichever control has the
+// focus.
+void AboutWindow::onCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
+        return;
+    }
+    if (IsModal()) EndModal(wxID_CANCEL);
+}
 
 void AboutWindow::onLinkClicked(wxHyperlinkEvent& event) { desktop->openUrl(event.GetURL()); }

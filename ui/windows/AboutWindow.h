@@ -14,7 +14,7 @@ class wxStaticText;
 // The modal about box: the application picture, the headline, the version
 // (qv::programVersion), a short description, a link to the program's web
 // page (qv::programWebsiteUrl) and a close button that has the keyboard
-// focus. The close button ends it with wxID_OK, the close box with
+// focus. The close button ends it with wxID_OK, the close box and Escape with
 // wxID_CANCEL; the opener ignores the result. A click on the link opens the
 // address through the desktop services, never through the link control
 // itself. GUI thread only; built on the opener's stack.
@@ -28,6 +28,7 @@ public:
 private:
     void buildControls();
     void onCloseButton(wxCommandEvent& event);
+    void onCharHook(wxKeyEvent& event);
     void onLinkClicked(wxHyperlinkEvent& event);
 
     std::shared_ptr<ThemeManager> themes;

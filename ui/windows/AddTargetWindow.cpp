@@ -18,6 +18,7 @@
 
 #include "core/TargetStore.h"
 #include "core/Translator.h"
+#include "core/control_characters.h"
 #include "core/translate_format.h"
 #include "ui/toolkit/ThemeManager.h"
 #include "ui/toolkit/message_box.h"
@@ -56,6 +57,10 @@ std::string trimmedUtf8(wxString text) {
     text.Trim(true).Trim(false);
     return text.utf8_string();
 }
+
+// A name inside a message, its control characters escaped: a NUL would end
+// the text.
+std::string shownName(const std::string& name) { return qv::escapeControlCharacters(name); }
 
 void warn(const wxString& message) {
     showMessage(message, tr("dialog.warning"), wxOK | wxICON_WARNING | wxCENTRE, nullptr);
@@ -334,7 +339,13 @@ void AddTargetWindow::onAddService(wxCommandEvent&) {
     if (selection < 0 || static_cast<std::size_t>(selection) >= catalogue.size()) return;
     const Service& service = catalogue[static_cast<std::size_t>(selection)];
     if (workingTarget.hasService(service)) {
-        warn(qv::translateFormatWx("target.service_already_added", service.name));
+        warn(qv::translateFormatWx("target.service_already_added", shownName(service.name)));
+        return;
+    }
+    // Results are kept by host and service name: a second service of one
+    // name, even on another port, would write into the first one's records.
+    if (workingTarget.hasServiceNamed(service.name)) {
+        warn(qv::translateFormatWx("target.service_name_taken", shownName(service.name)));
         return;
     }
     workingTarget.addService(service);
@@ -393,6 +404,11 @@ bool AddTargetWindow::validateAndApply() {
     const std::string hostname = trimmedUtf8(hostnameCtrl->GetValue());
     if (hostname.empty()) {
         warn(tr("target.need_hostname"));
+        hostnameCtrl->SetFocus();
+        return false;
+    }
+    if (qv::containsControlCharacter(hostname)) {
+        warn(qv::translateFormatWx("target.hostname_control_character", shownName(hostname)));
         hostnameCtrl->SetFocus();
         return false;
     }

@@ -35,9 +35,10 @@ wxString catalogueEntryLabel(const Service& service);
 // caller takes editedTarget and stores it through the TargetStore (addTarget
 // after Add host, updateTarget after Edit host). In add mode OK resolves the
 // typed host name through the desktop services, showing a busy cursor while
-// the resolver works, and refuses a name that does not resolve or that a
-// stored target already has; in edit mode the host name and its address are
-// shown read-only and never resolved again.
+// the resolver works, and refuses a name that holds a control character, that
+// does not resolve or that a stored target already has; in edit mode the host
+// name and its address are shown read-only and never resolved again. The list
+// never takes a second service of one protocol and port, nor of one name.
 //
 // The catalogue and the groups offered are read from TargetStore::instance
 // without its lock when the dialog is built: only the GUI thread changes the

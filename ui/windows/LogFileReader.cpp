@@ -1,11 +1,9 @@
 #include "ui/windows/LogFileReader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
+#include <utility>
 
 namespace qv {
 namespace {
@@ -106,20 +104,14 @@ LogFileReader::LogFileReader(std::string path) : path(std::move(path)) {}
 LogFileReader::~LogFileReader() { close(); }
 
 bool LogFileReader::open() {
-    if (fd >= 0) return true;
-    int opened;
-    do {
-        opened = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    } while (opened < 0 && errno == EINTR);
-    if (opened < 0) return false;
-    struct stat info {};
-    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(opened);
-        return false;
-    }
-    fd = opened;
-    device = info.st_dev;
-    inode = info.st_ino;
+    if (file) return true;
+    std::error_code ec;
+    platform::UniqueFd candidate = platform::openRegularFile(path, ec);
+    if (!candidate) return false;
+    const platform::FileStatus status = platform::statusOf(candidate.get(), ec);
+    if (ec) return false;
+    file = std::move(candidate);
+    opened = status;
     offset = 0;
     partial.clear();
     if (buffer.empty()) buffer.resize(kBlockBytes);
@@ -127,8 +119,7 @@ bool LogFileReader::open() {
 }
 
 void LogFileReader::close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+    file.close();
     offset = 0;
     partial.clear();
 }
@@ -139,19 +130,17 @@ void LogFileReader::rewind() {
 }
 
 std::size_t LogFileReader::readBlock() {
-    for (;;) {
-        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return 0;
-        offset += static_cast<std::uint64_t>(got);
-        return static_cast<std::size_t>(got);
-    }
+    // A failed read counts as the end: the next pass tries again.
+    std::error_code ec;
+    const std::size_t got = platform::readAt(file.get(), buffer.data(), buffer.size(), offset, ec);
+    offset += got;
+    return got;
 }
 
 bool LogFileReader::replacedOnDisk() const {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return false;
-    return info.st_dev != device || info.st_ino != inode;
+    std::error_code ec;
+    const platform::FileStatus named = platform::statusAt(path, ec);
+    return !ec && !named.isSameFile(opened);
 }
 
 template <class Emit>
@@ -183,7 +172,7 @@ void LogFileReader::consume(const char* data, std::size_t size, Emit&& emit) {
 
 LogFileReader::Tail LogFileReader::readTail(std::size_t maxLines, const std::atomic<bool>& stop) {
     Tail tail;
-    if (fd < 0) return tail;
+    if (!file) return tail;
     rewind();
     // A ring of the last maxLines lines; its strings keep their capacity, so
     // reading a large file allocates nothing after the first lap.
@@ -222,13 +211,19 @@ LogFileReader::Tail LogFileReader::readTail(std::size_t maxLines, const std::ato
 }
 
 bool LogFileReader::readNew(std::vector<std::string>& out, std::size_t maxBytes) {
-    if (fd < 0) return false;
+    if (!file) return false;
     const auto keep = [&](std::string_view line, bool lineEnded) { out.push_back(finishLogLine(line, lineEnded)); };
     std::size_t consumed = 0;
     bool switched = false;
     for (;;) {
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) < offset) rewind();
+        // Whether another file has the name is looked at before this file is
+        // read to its end: what was written to it before the name moved on
+        // (the logger's last line before it set the file aside) is then read
+        // too, and the new file follows in the same pass.
+        const bool replaced = !switched && replacedOnDisk();
+        std::error_code ec;
+        const platform::FileStatus now = platform::statusOf(file.get(), ec);
+        if (!ec && now.size < offset) rewind();
         while (consumed < maxBytes) {
             const std::size_t got = readBlock();
             if (got == 0) break;
@@ -236,19 +231,15 @@ bool LogFileReader::readNew(std::vector<std::string>& out, std::size_t maxBytes)
             consume(buffer.data(), got, keep);
         }
         if (consumed >= maxBytes) return true;
-        // At the end of this file: follow the name when another file has
-        // taken it, and read that one from its start in the same pass.
-        if (switched || !replacedOnDisk()) break;
-        const int previous = fd;
+        if (!replaced) break;
+        // A failed open leaves everything as it was but the descriptor.
+        platform::UniqueFd previous = std::move(file);
         const std::string held = partial;
-        fd = -1;
         if (!open()) {
-            fd = previous;
-            partial = held;
+            file = std::move(previous);
             break;
         }
         if (!held.empty()) keep(held, true);
-        ::close(previous);
         switched = true;
     }
     // An unfinished line that a whole pass did not complete comes out as it is.

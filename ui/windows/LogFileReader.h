@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/types.h>
+#include "platform/UniqueFd.h"
+#include "platform/file_io.h"
 
 namespace qv {
 
@@ -20,8 +21,10 @@ namespace qv {
 //
 // The file is never opened through a link and only when it is a regular
 // file. When it turns out shorter than what was read (a clear or a truncation
-// by anyone) or another file has taken its name (the logger recreates a
-// deleted file), reading goes on from the start of the file.
+// by anyone), reading goes on from its start. When another file has taken its
+// name (the logger set the full file aside and began a new one, or recreated
+// a deleted file), the rest of the old file is read first, then the new one
+// from its start.
 //
 // Not thread-safe: one thread uses it; it owns its descriptor.
 class LogFileReader {
@@ -38,7 +41,7 @@ public:
     // A missing file, a link, a folder or a FIFO leaves it closed (a FIFO
     // never blocks the call).
     bool open();
-    bool isOpen() const { return fd >= 0; }
+    bool isOpen() const { return file.isOpen(); }
     void close();
 
     // What the first read found.
@@ -79,9 +82,8 @@ private:
     bool replacedOnDisk() const;
 
     std::string path;
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
+    platform::UniqueFd file;
+    platform::FileStatus opened;  // the file held, as it was opened
     std::uint64_t offset = 0;
     std::string partial;  // the bytes of a line whose end has not been read
     std::vector<char> buffer;

@@ -130,12 +130,14 @@ void LogWindow::readerLoop() {
             room = pendingBytes < kPendingLimitBytes;
         }
         bool more = false;
+        // After a Clear here, the emptied file is read from its start. It is
+        // opened anew: the one held may have been set aside just before the
+        // Clear, and the emptied one is the file now at the path.
+        if (room && generation != seenGeneration) {
+            reader.close();
+            seenGeneration = generation;
+        }
         if (room && (reader.isOpen() || reader.open())) {
-            // After a Clear here, the emptied file is read from its start.
-            if (generation != seenGeneration) {
-                reader.rewind();
-                seenGeneration = generation;
-            }
             std::vector<std::string> newLines;
             more = reader.readNew(newLines, kReadBudgetBytes);
             if (!newLines.empty()) deliverLines(std::move(newLines), generation);

@@ -22,8 +22,9 @@ class wxTimer;
 class wxTimerEvent;
 
 // The modeless log viewer: shows the last 200 lines of a log file, then every
-// line appended to it, and offers Clear (empties the view and truncates the
-// file) and Close. It destroys itself when closed; any number may be open at
+// line appended to it, also across the logger's setting aside of a full file
+// (the new file is read from its start), and offers Clear (empties the view
+// and truncates the file) and Close. It destroys itself when closed; any number may be open at
 // once, each with its own reader.
 //
 // The file is read on the window's own reader thread, which never touches a

@@ -58,6 +58,7 @@ PreferencesWindow::PreferencesWindow(wxWindow* parent, std::shared_ptr<AppConfig
     buildControls(desktop->hasSystemTray());
     Bind(wxEVT_BUTTON, &PreferencesWindow::onOk, this, okButtonId);
     Bind(wxEVT_BUTTON, &PreferencesWindow::onCancel, this, cancelButtonId);
+    Bind(wxEVT_CHAR_HOOK, &PreferencesWindow::onCharHook, this);
 }
 
 PreferencesWindow::~PreferencesWindow() = default;
@@ -197,3 +198,12 @@ void PreferencesWindow::onOk(wxCommandEvent&) {
 }
 
 void PreferencesWindow::onCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
+
+// Escape is Cancel, whichever control has the focus.
+void PreferencesWindow::onCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
+        return;
+    }
+    if (IsModal()) EndModal(wxID_CANCEL);
+}

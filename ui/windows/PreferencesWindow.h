@@ -18,7 +18,7 @@ class wxStaticText;
 // The modal preferences dialog: eight of the settings of AppConfig (all but
 // the theme and the language, which the main window's menus choose). OK
 // writes every one of them through the setters and ends with wxID_OK;
-// Cancel and the close box end with wxID_CANCEL and store nothing.
+// Cancel, Escape and the close box end with wxID_CANCEL and store nothing.
 //
 // Where the desktop has no system tray, the hide-to-tray box is shown
 // disabled with a line saying why, and OK stores the setting as it was:
@@ -41,6 +41,7 @@ private:
     void buildControls(bool trayAvailable);
     void onOk(wxCommandEvent& event);
     void onCancel(wxCommandEvent& event);
+    void onCharHook(wxKeyEvent& event);
 
     std::shared_ptr<AppConfig> config;
     std::shared_ptr<ThemeManager> themes;

@@ -163,6 +163,22 @@ protected:
         return bitmap.ConvertToImage();
     }
 
+    // The chart drawn as paint() draws it, and the time labels it lays out
+    // on the same kind of device context.
+    std::vector<wxLatencyChart::TimeLabel> drawnTimeLabels(wxImage& image) const {
+        const wxSize size = chart->GetClientSize();
+        wxBitmap bitmap(size.x, size.y, 24);
+        std::vector<wxLatencyChart::TimeLabel> labels;
+        {
+            wxMemoryDC memory(bitmap);
+            wxGCDC dc(memory);
+            chart->draw(dc);
+            labels = chart->timeLabels(dc);
+        }
+        image = bitmap.ConvertToImage();
+        return labels;
+    }
+
     // The chart's background with one text drawn in the chart's text colour,
     // placed by place from the text's extent; where receives its rectangle.
     wxImage referenceText(const wxString& text, const wxFont& font, const std::function<wxPoint(wxSize)>& place,
@@ -478,18 +494,33 @@ TEST_F(LatencyChartTest, KnownSamplesLabelBothAxes) {
     };
     EXPECT_LT(labelWidth(4), labelWidth(3));
 
-    // Every sample has its time under it (every = 1 for 9 samples on this
-    // width); the last label runs off the right edge.
-    for (int i = 0; i < 8; ++i) {
+    // Every other sample has its time under it (60 pixels apart at least:
+    // 9 samples 42 pixels apart on this width), and nothing is under the
+    // others.
+    for (int i = 0; i < 7; ++i) {
+        if (i % 2 == 1) {
+            EXPECT_EQ(inkIn(image, wxRect(g.x(i) - 10, g.bottom() + 4, 21, 20)), 0) << i;
+            continue;
+        }
         const wxRect ink = inkBounds(image, wxRect(g.x(i) - 20, g.bottom() + 4, 41, 20));
         ASSERT_FALSE(ink.IsEmpty()) << i;
         EXPECT_GE(ink.y, g.bottom() + 4) << i;
         EXPECT_NEAR(ink.x + ink.width / 2.0, g.x(i), 3) << i;
     }
+    // The last sample's time, at the plot's right end, is pulled in whole to
+    // end at the chart's right edge.
+    const int width = chart->GetClientSize().x;
+    wxRect last;
+    const wxImage expected = referenceText(
+        formatTimeLabel(knownSamples()[8].scannedAt), smallFont(),
+        [&](wxSize extent) { return wxPoint(width - extent.x, g.bottom() + 4); }, last);
+    EXPECT_GT(inkIn(expected, last), 10);
+    EXPECT_EQ(mismatches(image, expected, wxRect(g.x(7), last.y, width - g.x(7), last.height)), 0);
 }
 
 TEST_F(LatencyChartTest, XLabelsThinOutToOneEverySixtyPixels) {
-    // 100 samples on a plot 338 pixels wide: every trunc(6000 / 338) = 17th.
+    // 100 samples on a plot 338 pixels wide: every 18th (6000 / 338 = 17.8
+    // rounded up), so that no two labels come closer than 60 pixels.
     chart->setData(samplesOf(std::vector<std::int64_t>(100, 20)));
     const wxImage image = paint();
     const Geometry g = geometry(100, 20);
@@ -507,7 +538,65 @@ TEST_F(LatencyChartTest, XLabelsThinOutToOneEverySixtyPixels) {
     }
     ASSERT_EQ(centres.size(), 6u);
     for (std::size_t k = 0; k < centres.size(); ++k) {
-        EXPECT_NEAR(centres[k], g.x(static_cast<int>(k) * 17), 3) << k;
+        EXPECT_NEAR(centres[k], g.x(static_cast<int>(k) * 18), 3) << k;
+    }
+}
+
+TEST_F(LatencyChartTest, TimeLabelsKeepApartAndInsideTheChart) {
+    const wxFont normal = chart->GetFont();
+    const wxFont large = normal.Scaled(1.5f);
+    for (const wxFont& font : {normal, large}) {
+        chart->SetFont(font);
+        for (const int width : {160, 300, 400, 640, 1000}) {
+            for (const int count : {1, 2, 3, 9, 15, 16, 17, 25, 60, 100, 301, 1000}) {
+                SCOPED_TRACE(
+                    wxString::Format("%g pt, %d pixels, %d samples", font.GetFractionalPointSize(), width, count)
+                        .utf8_string());
+                chart->SetSize(width, 200);
+                ASSERT_EQ(chart->GetClientSize(), wxSize(width, 200));
+                const std::vector<ScanResult> samples = samplesOf(std::vector<std::int64_t>(count, 20));
+                chart->setData(samples);
+                wxImage image;
+                const std::vector<wxLatencyChart::TimeLabel> labels = drawnTimeLabels(image);
+                ASSERT_FALSE(labels.empty());
+                const wxRect area = plot();
+                const Geometry g = geometry(count, 20);
+
+                // The first sample's time under it.
+                EXPECT_EQ(labels.front().text, formatTimeLabel(samples.front().scannedAt));
+                EXPECT_EQ(labels.front().rect.x + labels.front().rect.width / 2, g.x(0));
+                for (std::size_t k = 0; k < labels.size(); ++k) {
+                    const wxRect& r = labels[k].rect;
+                    SCOPED_TRACE(k);
+                    EXPECT_EQ(r.y, area.GetBottom() + 4);
+                    EXPECT_GE(r.x, 0);
+                    EXPECT_LE(r.GetRight(), width - 1) << "cut at the right edge";
+                    if (k + 1 == labels.size()) continue;
+                    const wxRect& next = labels[k + 1].rect;
+                    EXPECT_LT(r.GetRight() + 1, next.x) << "runs into the next label";
+                    // Neighbours at least 60 pixels apart, centre to centre;
+                    // only the last may have been pulled in from the edge.
+                    if (k + 2 < labels.size()) {
+                        EXPECT_GE(next.x + next.width / 2 - (r.x + r.width / 2), 60);
+                    }
+                }
+
+                // What is drawn under the plot is these labels and nothing
+                // else (left of the plot the y axis's "0" reaches down).
+                const wxRect band(0, area.GetBottom() + 4, width, 200 - (area.GetBottom() + 4));
+                int stray = 0;
+                for (int y = band.y; y <= band.GetBottom(); ++y) {
+                    for (int x = area.x; x < width; ++x) {
+                        if (distance(pixelAt(image, x, y), background()) <= 24) continue;
+                        const bool inLabel = std::any_of(labels.begin(), labels.end(),
+                                                         [&](const auto& label) { return label.rect.Contains(x, y); });
+                        if (!inLabel) ++stray;
+                    }
+                }
+                EXPECT_EQ(stray, 0);
+                for (const auto& label : labels) EXPECT_GT(inkIn(image, label.rect.Intersect(band)), 10);
+            }
+        }
     }
 }
 

@@ -256,6 +256,56 @@ TEST_F(MessageBoxTest, KeysAnswerTheButtonWithTheInitialFocus) {
     }
 }
 
+// Puts the keyboard focus on a button of the box, waits until it is there,
+// then presses Escape with real key events.
+Step escapeFrom(int focusId) {
+    auto focused = std::make_shared<bool>(false);
+    Step press = qv::test::typeKey<wxMessageDialogEx>(WXK_ESCAPE);
+    return [focusId, focused, press](wxMessageDialogEx& dialog) {
+        if (!*focused) {
+            wxWindow* button = dialog.FindWindow(focusId);
+            if (button == nullptr) return false;
+            if (wxWindow::FindFocus() != button) {
+                button->SetFocus();
+                return false;
+            }
+            *focused = true;
+        }
+        return press(dialog);
+    };
+}
+
+TEST_F(MessageBoxTest, EscapeGivesTheNegativeAnswerWhereverTheFocusIs) {
+    ThemeManager themes;
+    struct EscapeCase {
+        const char* name;
+        long style;
+        int focusId;
+        int result;
+    };
+    const EscapeCase cases[] = {
+        {"question, on Yes", wxYES_NO | wxICON_QUESTION | wxCENTRE, firstId, wxNO},
+        {"question, on No", wxYES_NO | wxICON_QUESTION | wxCENTRE, secondId, wxNO},
+        {"question with No by default, on No", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, secondId, wxNO},
+        {"question with No by default, on Yes", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, firstId, wxNO},
+        {"error", wxOK | wxICON_ERROR | wxCENTRE, firstId, wxOK},
+        {"warning", wxOK | wxICON_WARNING | wxCENTRE, firstId, wxOK},
+        {"information", wxOK | wxICON_INFORMATION | wxCENTRE, firstId, wxOK},
+        {"no button bit", wxICON_ERROR, firstId, wxOK},
+        {"Yes, No and Cancel, on Yes", wxYES_NO | wxCANCEL, firstId, wxCANCEL},
+        {"Yes, No and Cancel, on No", wxYES_NO | wxCANCEL, secondId, wxCANCEL},
+        {"Yes, No and Cancel, on Cancel", wxYES_NO | wxCANCEL, cancelId, wxCANCEL},
+        {"OK and Cancel, on OK", wxOK | wxCANCEL, firstId, wxCANCEL},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Responder responder(escapeFrom(c.focusId));
+        EXPECT_EQ(showMessage("Press Escape", "Caption", c.style, nullptr), c.result);
+        EXPECT_TRUE(responder.answered());
+        EXPECT_FALSE(responder.timedOut()) << "Escape did not end the box";
+    }
+}
+
 TEST_F(MessageBoxTest, MissingTranslationsShowTheKeys) {
     ThemeManager themes;
     Translator::instance().loadLanguages(qv::test::makeTempDir() / "no-lang");

@@ -4,6 +4,7 @@
 // the close button's focus and result, the close box, and the link, whose
 // address goes to the desktop services' opener (never to a browser).
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +208,24 @@ TEST_F(AboutWindowTest, CloseBoxEndsTheDialogToo) {
     EXPECT_EQ(run({act<AboutWindow>([](AboutWindow& d) { d.Close(); })}), wxID_CANCEL);
 }
 
+TEST_F(AboutWindowTest, EscapeClosesItWhereverTheFocusIs) {
+    using Find = std::function<wxWindow*(AboutWindow&)>;
+    const std::pair<const char*, Find> cases[] = {
+        {"close button", [](AboutWindow& d) -> wxWindow* { return closeButtonOf(d); }},
+        {"link", [](AboutWindow& d) -> wxWindow* { return linkOf(d); }},
+    };
+    for (const auto& [what, find] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(run({
+                      act<AboutWindow>([find](AboutWindow& d) { find(d)->SetFocus(); }),
+                      waitFor<AboutWindow>([find](AboutWindow& d) { return wxWindow::FindFocus() == find(d); }),
+                      qv::test::keyStep<AboutWindow>(WXK_ESCAPE),
+                  }),
+                  wxID_CANCEL);
+        EXPECT_TRUE(desktop->openedUrls.empty()) << "Escape opens nothing";
+    }
+}
+
 TEST_F(AboutWindowTest, LongTextsWrapAndShortOnesKeepTheMinimumWidth) {
     const std::string longHeadline =
         "A remarkably long headline for the monitor that a translator wrote with many words in it";
@@ -237,6 +256,82 @@ TEST_F(AboutWindowTest, LongTextsWrapAndShortOnesKeepTheMinimumWidth) {
     ASSERT_TRUE(qv::test::showAndWait(&dialog));
     EXPECT_FALSE(textShowing(dialog, "Q")->GetLabelText().Contains("\n"));
     EXPECT_EQ(dialog.GetSize().x, dialog.FromDIP(400)) << "never narrower than 400";
+}
+
+// Whether a rectangle of an image holds text: a few pixels far from the
+// background.
+bool inkIn(const wxImage& image, const wxRect& area, const wxColour& background) {
+    int ink = 0;
+    for (int y = std::max(area.y, 0); y <= std::min(area.GetBottom(), image.GetHeight() - 1); ++y) {
+        for (int x = std::max(area.x, 0); x <= std::min(area.GetRight(), image.GetWidth() - 1); ++x) {
+            const wxColour c = qv::test::pixelAt(image, x, y);
+            const int distance =
+                std::max({std::abs(c.Red() - background.Red()), std::abs(c.Green() - background.Green()),
+                          std::abs(c.Blue() - background.Blue())});
+            if (distance > 96) ++ink;
+        }
+    }
+    return ink >= 3;
+}
+
+// Where the last word of a static text is drawn, in the text's own
+// coordinates, from its label as wrapped and its font.
+wxRect lastWordOf(wxStaticText* text) {
+    const wxArrayString lines = wxSplit(text->GetLabelText(), '\n', '\0');
+    const wxString line = lines.back();
+    const int lineHeight = text->GetTextExtent("Ag").y;
+    const int start =
+        line.Find(' ', true) == wxNOT_FOUND ? 0 : text->GetTextExtent(line.Left(line.Find(' ', true) + 1)).x;
+    const int end = text->GetTextExtent(line).x;
+    return wxRect(start, lineHeight * (static_cast<int>(lines.size()) - 1), end - start, lineHeight);
+}
+
+TEST_F(AboutWindowTest, NoTextIsCutInEitherLanguage) {
+    const struct {
+        const char* language;
+        const char* headline;  // shipped texts when null
+    } cases[] = {
+        {"en", nullptr},
+        {"de", nullptr},
+        {"en", "A remarkably long headline for the monitor that a translator wrote with many words in it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.headline ? " long headline" : ""));
+        if (c.headline != nullptr) {
+            useTexts(c.headline, "A description.");
+        } else {
+            ASSERT_TRUE(Translator::instance().setLanguage(c.language));
+        }
+        AboutWindow dialog(nullptr, themes, desktop);
+        ASSERT_TRUE(qv::test::showAndWait(&dialog));
+        wxStaticText* headline = textShowing(dialog, tr("about.headline"));
+        ASSERT_NE(headline, nullptr);
+
+        const wxSize client = dialog.GetClientSize();
+        for (wxStaticText* text : childrenOf<wxStaticText>(dialog)) {
+            SCOPED_TRACE(text->GetLabelText().utf8_string());
+            // The size GTK asks for now that the text is styled, and the
+            // wrapped lines measured in the text's own font, both fit the
+            // size it is shown in, within the dialog.
+            text->InvalidateBestSize();
+            const wxSize best = text->GetBestSize();
+            const wxSize shown = text->GetSize();
+            const wxSize lines = text->GetTextExtent(text->GetLabelText());
+            EXPECT_LE(best.x, shown.x);
+            EXPECT_LE(best.y, shown.y);
+            EXPECT_LE(lines.x, shown.x);
+            EXPECT_LE(lines.y, shown.y);
+            EXPECT_LE(text->GetRect().GetRight(), client.x - 1);
+            EXPECT_LE(text->GetRect().GetBottom(), client.y - 1);
+        }
+
+        // The headline's last word is drawn where it belongs.
+        const wxImage image = qv::test::captureWindow(&dialog);
+        const wxRect lastWord = lastWordOf(headline);
+        EXPECT_TRUE(inkIn(image, wxRect(headline->GetPosition() + lastWord.GetTopLeft(), lastWord.GetSize()),
+                          dialog.GetBackgroundColour()))
+            << "the last word of \"" << headline->GetLabelText().utf8_string() << "\" is not drawn";
+    }
 }
 
 TEST_F(AboutWindowTest, LinkHandsItsAddressToTheOpener) {

@@ -1115,6 +1115,106 @@ TEST_F(AddTargetWindowTest, RefusalsWithTheirMessagesAndFocus) {
     }
 }
 
+// Results are kept by host and service name, so the list takes no second
+// service of a name it holds, whatever its port; names are compared exactly.
+// The catalogue itself may hold both.
+TEST_F(AddTargetWindowTest, AddRefusesASecondServiceOfOneNameInBothModes) {
+    store().addService(Service("SSH", Protocol::TCP, 22, false));                  // 0
+    store().addService(Service("SSH", Protocol::TCP, 2222, false));                // 1
+    store().addService(Service("ssh", Protocol::TCP, 2223, false));                // 2
+    store().addService(Service("Web", Protocol::TCP, 80, false));                  // 3
+    store().addService(Service(std::string("N\0a", 3), Protocol::UDP, 1, false));  // 4
+    store().addService(Service(std::string("N\0a", 3), Protocol::UDP, 2, false));  // 5
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit" : "add");
+        answerer->messages.clear();
+        std::optional<AddTargetWindow> dialog;
+        if (edit) {
+            Target stored;
+            stored.hostname = "db.example";
+            stored.services.push_back(Service("SSH", Protocol::TCP, 22, false));
+            dialog.emplace(nullptr, themes, stored, desktop);
+        } else {
+            dialog.emplace(nullptr, themes, desktop);
+        }
+        Script script;
+        if (!edit) script.add(0);
+        script.add(1)
+            .answered(*answerer, 1)
+            .add(2)
+            .add(3)
+            .add(4)
+            .add(5)
+            .answered(*answerer, 2)
+            .with([edit](Controls& c) {
+                if (!edit) c.hostname->SetValue("web.example");
+            })
+            .click(AddTargetWindow::ID_OK);
+        EXPECT_EQ(script.run(*dialog), wxID_OK);
+        ASSERT_EQ(answerer->messages.size(), 2u);
+        for (const Message& message : answerer->messages) {
+            EXPECT_EQ(message.caption, "Warning");
+            EXPECT_EQ(message.icon, "warning");
+        }
+        EXPECT_EQ(answerer->messages[0].text, "A service named 'SSH' is already in the list.");
+        EXPECT_EQ(answerer->messages[1].text, "A service named 'N\\u0000a' is already in the list.");
+        const Target& target = dialog->editedTarget();
+        EXPECT_EQ(serviceNames(target), (std::vector<std::string>{"SSH", "ssh", "Web", std::string("N\0a", 3)}));
+        EXPECT_EQ(target.services[0].port, 22);
+        Controls c = controlsOf(*dialog);
+        ASSERT_EQ(c.source->getRowCount(), 4u);
+        EXPECT_EQ(rowTexts(c, 0), (std::vector<std::string>{"SSH", "22", "TCP"}));
+        EXPECT_EQ(rowTexts(c, 1), (std::vector<std::string>{"ssh", "2223", "TCP"}));
+    }
+}
+
+// A control character inside the host name (blanks and tabs at its ends are
+// trimmed away) is refused before anything is resolved, the name shown with
+// it escaped.
+TEST_F(AddTargetWindowTest, OkRefusesAHostNameWithAControlCharacter) {
+    fillCatalogue();
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"web\x01.example", "web\\u0001.example"},       {" web\texample ", "web\\u0009example"},
+        {"web.example\x1b[0m", "web.example\\u001b[0m"}, {"web\x1f", "web\\u001f"},
+        {"\x7fweb.example", "\\u007fweb.example"},       {"web\xc2\x80.example", "web\\u0080.example"},
+        {"web.exam\xc2\x85ple", "web.exam\\u0085ple"},   {"web\xc2\x9f", "web\\u009f"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.shown);
+        desktop->resolvedNames.clear();
+        answerer->messages.clear();
+        AddTargetWindow dialog(nullptr, themes, desktop);
+        const wxString typed = wxString::FromUTF8(entry.typed);
+        wxWindow* focus = nullptr;
+        Script script;
+        script.add(0)
+            .with([&](Controls& c) {
+                c.hostname->SetValue(typed);
+                EXPECT_EQ(c.hostname->GetValue(), typed) << "the entry holds the character";
+            })
+            .click(AddTargetWindow::ID_OK)
+            .answered(*answerer, 1)
+            .then([&](AddTargetWindow& shown) {
+                Controls c = controlsOf(shown);
+                focus = focusedAmong(shown, {c.hostname, c.description, c.group, c.services, c.ok, c.cancel});
+                return true;
+            })
+            .click(AddTargetWindow::ID_CANCEL);
+        EXPECT_EQ(script.run(dialog), wxID_CANCEL);
+        ASSERT_EQ(answerer->messages.size(), 1u);
+        EXPECT_EQ(answerer->messages[0].caption, "Warning");
+        EXPECT_EQ(answerer->messages[0].icon, "warning");
+        EXPECT_EQ(answerer->messages[0].text, std::string("The host name '") + entry.shown +
+                                                  "' holds a control character, which no host name can have.");
+        EXPECT_EQ(focus, controlsOf(dialog).hostname);
+        EXPECT_TRUE(desktop->resolvedNames.empty());
+        EXPECT_TRUE(dialog.editedTarget().hostname.empty());
+    }
+}
+
 TEST_F(AddTargetWindowTest, RefusedOkCanBeCorrectedAndAccepted) {
     fillCatalogue();
     store().addTarget(storedTarget("db.example", ""));

@@ -2,12 +2,15 @@
 // reading on as the file grows, unfinished and over-long lines, carriage
 // returns, invalid UTF-8, truncation and replacement of the file, files that
 // are missing, links or FIFOs, and the stop flag during a long first read.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -16,12 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/FileLogger.h"
 #include "core/log_paths.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/windows/log_files.h"
 #include "ui/windows/LogFileReader.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -248,6 +253,80 @@ TEST(LogFileReader, AFileThatTakesTheNameIsReadFromItsStart) {
     EXPECT_EQ(readAllNew(reader), (std::vector<std::string>{"last of old\n", "first of new\n"}));
     append(path, "second of new\n");
     EXPECT_EQ(readAllNew(reader), std::vector<std::string>{"second of new\n"});
+}
+
+TEST(LogFileReader, FollowsTheLoggerAcrossSetAsidesWithoutLossOrRepeats) {
+    // The program's file sink with a small bound writes on another thread
+    // while the reader reads: every line comes out once, in order. The writer
+    // stays less than a file's worth ahead of what was read, so no file is
+    // set aside unread: a set-aside that falls between the reader's last read
+    // of a file and its look at the name must still lose nothing.
+    const std::string path = freshPath("setaside");
+    constexpr std::uint64_t kLimit = 16 * 1024;  // about 1100 lines a file
+    constexpr int kLines = 40000;
+    constexpr int kMostAhead = 400;
+    FileLogger sink(path, kLimit);
+    LogFileReader reader(path);
+    ASSERT_TRUE(reader.open());
+    EXPECT_TRUE(reader.readTail(200, noStop).lines.empty());
+
+    std::mutex mutex;
+    std::condition_variable progress;
+    int linesRead = 0;
+    bool timedOut = false;
+    std::atomic<bool> allWritten{false};
+    std::thread writer([&] {
+        for (int i = 1; i <= kLines; ++i) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!progress.wait_for(lock, 30s, [&] { return i - linesRead <= kMostAhead; })) {
+                timedOut = true;
+                return;
+            }
+            lock.unlock();
+            sink.write(LogLevel::Info, "line " + std::to_string(i));
+        }
+        allWritten = true;
+    });
+    std::vector<std::string> lines;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const bool ended = allWritten.load();
+        const std::size_t before = lines.size();
+        reader.readNew(lines, 1 << 20);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            linesRead = static_cast<int>(lines.size());
+            if (timedOut) break;
+        }
+        progress.notify_all();
+        // Done once a pass after the last write finds nothing more.
+        if (ended && lines.size() == before) break;
+        std::this_thread::yield();
+    }
+    writer.join();
+    ASSERT_FALSE(timedOut) << "the reader fell behind at line " << linesRead;
+    // A read that meets a line half-written (its write crossed a page) may
+    // hand it out in two pieces, as the viewer's rule for unfinished lines
+    // says: the pieces are joined again before the lines are compared.
+    std::vector<std::string> joined;
+    const std::vector<std::string> expected = numbered(1, kLines);
+    for (const std::string& piece : lines) {
+        const std::string body = piece.substr(0, piece.size() - 1);
+        if (!joined.empty() && joined.size() <= expected.size() &&
+            joined.back().size() < expected[joined.size() - 1].size() - 1) {
+            joined.back() += body;
+        } else {
+            joined.push_back(body);
+        }
+    }
+    for (std::string& line : joined) line += "\n";
+    // The first line that differs, rather than forty thousand of them.
+    const auto [got, wanted] = std::mismatch(joined.begin(), joined.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(got == joined.end() && wanted == expected.end())
+        << joined.size() << " lines read; at line " << (wanted - expected.begin()) + 1 << " read "
+        << (got == joined.end() ? std::string("nothing") : *got) << " for "
+        << (wanted == expected.end() ? std::string("nothing") : *wanted);
+    EXPECT_TRUE(fs::exists(path + ".1"));
 }
 
 TEST(LogFileReader, ADeletedFileKeepsBeingReadUntilAnotherTakesItsName) {

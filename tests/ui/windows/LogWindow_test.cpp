@@ -52,6 +52,13 @@ std::string numberedLines(int first, int last) {
     return qv::test::numberedLines(first, last, "[2024-05-01 13:45:07.042] [INFO] ");
 }
 
+// Writes numberedLines(first, last) through the program's file sink.
+void logLines(FileLogger& logger, int first, int last) {
+    for (int i = first; i <= last; ++i) {
+        logger.write(LogLevel::Info, "[2024-05-01 13:45:07.042] [INFO] line " + std::to_string(i));
+    }
+}
+
 long long millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
@@ -260,6 +267,59 @@ TEST_F(LogWindowTest, ClearRightAfterALongFileShowsOnlyLinesWrittenAfterIt) {
     ASSERT_EQ(fs::file_size(path), 0u);
     append(path, numberedLines(1000, 1100));
     showsExactly(window, numberedLines(1000, 1100));
+}
+
+TEST_F(LogWindowTest, FollowsTheLogAcrossSetAsidesWithoutLossOrRepeats) {
+    // The program's file sink with a small bound: the file is set aside and
+    // begun anew every few hundred lines while the viewer follows it.
+    const std::string path = freshPath("setaside");
+    FileLogger logger(path, 16 * 1024);
+    logLines(logger, 1, 100);
+    LogWindow* window = openLoaded(path);
+    showsExactly(window, numberedLines(1, 100));
+    for (int from = 101; from <= 3000; from += 150) {
+        logLines(logger, from, from + 149);
+        if (!showsExactly(window, numberedLines(1, from + 149))) break;
+    }
+    EXPECT_GT(fs::file_size(path + ".1"), 16u * 1024);
+}
+
+TEST_F(LogWindowTest, ClearRightAfterASetAsideEmptiesOnlyTheNewFile) {
+    // The program's own log file, set aside just before Clear is pressed:
+    // the view starts again with the lines written after the Clear, and the
+    // set-aside file keeps its lines.
+    const std::string path = getLogFilePath();
+    const std::string setAside = path + ".1";
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::remove(setAside, ec);
+    FileLogger logger(path, 32 * 1024);
+    logLines(logger, 1, 100);
+    LogWindow* window = openLoaded(path);
+    ASSERT_TRUE(pumpUntil([&] { return clearButton(window)->IsEnabled(); }));
+
+    int written = 100;
+    while (!fs::exists(setAside) && written < 10000) {
+        ++written;
+        logLines(logger, written, written);
+    }
+    ASSERT_TRUE(fs::exists(setAside));
+    const std::string kept = qv::test::readFile(setAside);
+    click(clearButton(window));
+    EXPECT_TRUE(text(window)->IsEmpty());
+    EXPECT_EQ(fs::file_size(path), 0u);
+    EXPECT_FALSE(clearButton(window)->IsEnabled());
+    EXPECT_FALSE(pumpUntil([&] { return !text(window)->IsEmpty(); }, 500ms)) << "old lines came back";
+
+    logger.write(LogLevel::Info, "after clear");
+    showsExactly(window, "after clear\n");
+    EXPECT_TRUE(pumpUntil([&] { return clearButton(window)->IsEnabled(); }));
+    EXPECT_TRUE(qv::test::readFile(setAside) == kept);
+
+    // And on across the next setting aside (about 43 KB of lines).
+    logLines(logger, 1, 1000);
+    showsExactly(window, "after clear\n" + numberedLines(1, 1000));
+    EXPECT_TRUE(qv::test::readFile(setAside) != kept) << "not set aside again";
 }
 
 TEST_F(LogWindowTest, AnEmptyFileShowsNothingUntilLinesArrive) {

@@ -482,6 +482,49 @@ TEST_F(PreferencesWindowTest, CloseBoxCancels) {
     EXPECT_FALSE(config->getLargeText());
 }
 
+// Puts the keyboard focus on a control and waits until it has it.
+Step focusOn(std::function<wxWindow*(Controls&)> find) {
+    return qv::test::script<PreferencesWindow>({
+        act<PreferencesWindow>([find](PreferencesWindow& d) {
+            Controls c(d);
+            find(c)->SetFocus();
+        }),
+        waitFor<PreferencesWindow>([find](PreferencesWindow& d) {
+            Controls c(d);
+            return wxWindow::FindFocus() == find(c);
+        }),
+    });
+}
+
+TEST_F(PreferencesWindowTest, EscapeCancelsWhereverTheFocusIsAndStoresNothing) {
+    using Find = std::function<wxWindow*(Controls&)>;
+    const std::pair<const char*, Find> cases[] = {
+        {"scan period, typed into", [](Controls& c) -> wxWindow* { return c.scanPeriod; }},
+        {"uptime choice", [](Controls& c) -> wxWindow* { return c.uptime; }},
+        {"check box", [](Controls& c) -> wxWindow* { return c.notifications; }},
+        {"alarm radio", [](Controls& c) -> wxWindow* { return c.alarm[2]; }},
+        {"OK button", [](Controls& c) -> wxWindow* { return c.ok; }},
+        {"Cancel button", [](Controls& c) -> wxWindow* { return c.cancel; }},
+    };
+    for (const auto& [what, find] : cases) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove(file());
+        loadConfig();
+        RenameCounter renames(folder);
+        const int result = run({
+            toggle(&Controls::largeText),
+            chooseAlarm(2),
+            typeScanPeriod("90"),
+            focusOn(find),
+            qv::test::keyStep<PreferencesWindow>(WXK_ESCAPE),
+        });
+        EXPECT_EQ(result, wxID_CANCEL);
+        EXPECT_EQ(renames.count("quorvantile.conf"), 0);
+        EXPECT_FALSE(fs::exists(file()));
+        EXPECT_EQ(fileText(stored()), fileText(Settings{}));
+    }
+}
+
 struct ChoiceCase {
     const char* what;
     Settings start;

@@ -17,7 +17,7 @@ namespace qv::test {
 // A fresh file name in the program's private log folder.
 inline std::string freshPath(const std::string& stem) {
     static int counter = 0;
-    return getTempDir() + "/" + stem + "-" + std::to_string(++counter) + ".log";
+    return getLogDir() + "/" + stem + "-" + std::to_string(++counter) + ".log";
 }
 
 inline void append(const std::string& path, const std::string& text) {
