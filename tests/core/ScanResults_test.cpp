@@ -552,3 +552,29 @@ TEST_F(ScanResults, SavesFromManyThreadsWhileTheGuiThreadReads) {
     EXPECT_DOUBLE_EQ(database.loadHostUptime("h2", 0), 40.0 * 100.0 / 60.0);
     EXPECT_THAT(log().lines(), IsEmpty());
 }
+
+TEST_F(ScanResults, HostsThatDifferOnlyAfterANulKeepTheirOwnResults) {
+    using namespace std::string_literals;
+    const std::string one = "h\0one"s;
+    const std::string two = "h\0two"s;
+    save(result(one, "Web", A, 10, 100, "HTTP:200\0tail"s));
+    save(result(two, "Web", T, -1, 101));
+    save(result(two, "Web", T, -1, 102));
+
+    const std::vector<ScanResult> latest = database.loadLatestScanResults();
+    ASSERT_EQ(latest.size(), 2u);
+    EXPECT_EQ(latest[0].hostname, one);
+    EXPECT_EQ(latest[0].details, "HTTP:200\0tail"s);
+    EXPECT_EQ(latest[0].status, A);
+    EXPECT_EQ(latest[1].hostname, two);
+    EXPECT_EQ(latest[1].status, T);
+
+    EXPECT_EQ(database.loadRecentScanResults(one, "Web", 60).size(), 1u);
+    EXPECT_EQ(database.loadRecentScanResults(two, "Web", 60).size(), 2u);
+    EXPECT_TRUE(database.loadRecentScanResults("h", "Web", 60).empty());
+    EXPECT_EQ(database.loadServiceStats(one, "Web", 0).total, 1);
+    EXPECT_EQ(database.loadServiceStats(two, "Web", 0).total, 2);
+    EXPECT_EQ(database.loadHostUptime(one, 0), 100.0);
+    EXPECT_EQ(database.loadHostUptime(two, 0), 0.0);
+    EXPECT_EQ(daily().size(), 2u);
+}
