@@ -69,12 +69,6 @@ CREATE TABLE IF NOT EXISTS scan_results (
     details TEXT NOT NULL DEFAULT ''
 );
 
--- Serves the per-host time-window queries. The index of one probe's
--- results (hostname, svc_name, scanned_at, ..., added by the migrations)
--- starts with hostname too, but svc_name sits between it and scanned_at,
--- so a range on scanned_at cannot use it.
-CREATE INDEX IF NOT EXISTS idx_scan_results_host_time ON scan_results (hostname, scanned_at);
-
 -- Current state of every probe: exactly one row per (hostname, svc_name),
 -- so the main grid reads a table of a few dozen rows instead of searching
 -- the whole history for each one's newest entry. Written by saveScanResult().
@@ -139,10 +133,14 @@ const char* const kMigrations[] = {
 // probe's results by time alone, (hostname, svc_name, scanned_at): the
 // covering index starts with the same columns and serves every query it
 // served, so where the covering index exists that one is only bytes, about a
-// quarter of the history's.
+// quarter of the history's. Earlier files also hold an index of a host's
+// results by time, (hostname, scanned_at), which the uptime of a stretch of
+// history read; it reads the stretch probe by probe through the covering
+// index now, and that index is another fifth of the history's bytes.
 const char* const kCoveringIndexExistsSql =
     "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_scan_results_lookup_cover';";
-const char* const kDropLookupIndexSql = "DROP INDEX IF EXISTS idx_scan_results_lookup;";
+const char* const kDropCoveredIndexesSql =
+    "DROP INDEX IF EXISTS idx_scan_results_lookup; DROP INDEX IF EXISTS idx_scan_results_host_time;";
 
 const char* const kBackfillLatestSql =
     "INSERT INTO latest_scan_results   (hostname, svc_name, protocol, port, status, latency_ms, scanned_at, details) "
@@ -264,9 +262,13 @@ const char* const kStatsStretchSql =
 const char* const kCurrentStatusSql = "SELECT status FROM latest_scan_results WHERE hostname = ? AND svc_name = ?;";
 
 const char* const kUptimeAllTimeSql = "SELECT SUM(total), SUM(available) FROM scan_daily WHERE hostname = ?;";
+// The history of a host over a stretch of time is read probe by probe, each
+// through the index of one probe's results: the probes are those with a
+// roll-up (every save writes both) on the days the stretch covers.
 const char* const kUptimeWindowSql =
     "SELECT COUNT(*), SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results "
-    "WHERE hostname = ? AND scanned_at >= ?;";
+    "WHERE hostname = ?1 AND svc_name IN (SELECT svc_name FROM scan_daily WHERE hostname = ?1 AND day >= ?2 / 86400) "
+    "AND scanned_at >= ?2;";
 // The pieces of a window that starts inside a day: whole days from the
 // roll-ups, and the history of one stretch of the first day, counted as all
 // its results and those that were not available (status is never NULL).
@@ -275,7 +277,9 @@ const char* const kUptimeDaysAfterSql =
 const char* const kUptimeDaysFromSql =
     "SELECT SUM(total), SUM(available) FROM scan_daily WHERE hostname = ? AND day >= ?;";
 const char* const kUptimeStretchTotalSql =
-    "SELECT COUNT(*) FROM scan_results WHERE hostname = ? AND scanned_at >= ? AND scanned_at < ?;";
+    "SELECT COUNT(*) FROM scan_results WHERE hostname = ?1 "
+    "AND svc_name IN (SELECT svc_name FROM scan_daily WHERE hostname = ?1 AND day = ?2 / 86400) "
+    "AND scanned_at >= ?2 AND scanned_at < ?3;";
 const char* const kUptimeStretchUnavailableSql =
     "SELECT COUNT(*) FROM scan_results WHERE hostname = ? AND scanned_at >= ? AND scanned_at < ? AND status <> 0;";
 
@@ -287,19 +291,26 @@ const char* const kHostsUptimeAllTimeSql =
     "SELECT t.hostname, (SELECT SUM(total) FROM scan_daily d WHERE d.hostname = t.hostname), "
     "(SELECT SUM(available) FROM scan_daily d WHERE d.hostname = t.hostname) FROM targets t;";
 const char* const kHostsUptimeWindowSql =
-    "SELECT t.hostname, (SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.scanned_at >= ?1), "
-    "(SELECT SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results r "
-    "WHERE r.hostname = t.hostname AND r.scanned_at >= ?1) FROM targets t;";
+    "SELECT t.hostname, (SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.svc_name IN "
+    "(SELECT svc_name FROM scan_daily d WHERE d.hostname = t.hostname AND d.day >= ?1 / 86400) "
+    "AND r.scanned_at >= ?1), "
+    "(SELECT SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results r WHERE r.hostname = t.hostname "
+    "AND r.svc_name IN (SELECT svc_name FROM scan_daily d WHERE d.hostname = t.hostname AND d.day >= ?1 / 86400) "
+    "AND r.scanned_at >= ?1) FROM targets t;";
 const char* const kHostsUptimeDaysAfterSql =
     "SELECT t.hostname, (SELECT SUM(total) FROM scan_daily d WHERE d.hostname = t.hostname AND d.day > ?1), "
     "(SELECT SUM(available) FROM scan_daily d WHERE d.hostname = t.hostname AND d.day > ?1), "
-    "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.scanned_at >= ?2 AND r.scanned_at < ?3), "
+    "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.svc_name IN "
+    "(SELECT svc_name FROM scan_daily d WHERE d.hostname = t.hostname AND d.day = ?2 / 86400) "
+    "AND r.scanned_at >= ?2 AND r.scanned_at < ?3), "
     "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.scanned_at >= ?2 AND r.scanned_at < ?3 "
     "AND r.status <> 0) FROM targets t;";
 const char* const kHostsUptimeDaysFromSql =
     "SELECT t.hostname, (SELECT SUM(total) FROM scan_daily d WHERE d.hostname = t.hostname AND d.day >= ?1), "
     "(SELECT SUM(available) FROM scan_daily d WHERE d.hostname = t.hostname AND d.day >= ?1), "
-    "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.scanned_at >= ?2 AND r.scanned_at < ?3), "
+    "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.svc_name IN "
+    "(SELECT svc_name FROM scan_daily d WHERE d.hostname = t.hostname AND d.day = ?2 / 86400) "
+    "AND r.scanned_at >= ?2 AND r.scanned_at < ?3), "
     "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.scanned_at >= ?2 AND r.scanned_at < ?3 "
     "AND r.status <> 0) FROM targets t;";
 
@@ -770,7 +781,7 @@ void DatabaseManager::migrate() {
     }
     if (covered) {
         char* errMsg = nullptr;
-        if (sqlite3_exec(connection, kDropLookupIndexSql, nullptr, nullptr, &errMsg) != SQLITE_OK)
+        if (sqlite3_exec(connection, kDropCoveredIndexesSql, nullptr, nullptr, &errMsg) != SQLITE_OK)
             globalLogger.log(LogLevel::Error, "Database migration failed: %s",
                              errMsg ? errMsg : sqlite3_errmsg(connection));
         sqlite3_free(errMsg);

@@ -409,8 +409,9 @@ TEST_F(ScanResults, TimeWindowQueriesAreAnsweredFromAnIndexAlone) {
         for (const std::string& row : db->rows("EXPLAIN QUERY PLAN " + sql)) all += row + "\n";
         return all;
     };
-    EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND scanned_at >= 5 AND scanned_at < 9;"),
-                HasSubstr("COVERING INDEX idx_scan_results_host_time "));
+    EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND svc_name IN (SELECT svc_name FROM "
+                     "scan_daily WHERE hostname = 'h' AND day = 0) AND scanned_at >= 5 AND scanned_at < 9;"),
+                HasSubstr("COVERING INDEX idx_scan_results_lookup_cover "));
     EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND scanned_at >= 5 AND scanned_at < 9 "
                      "AND status <> 0;"),
                 HasSubstr("COVERING INDEX idx_scan_results_unavailable "));
