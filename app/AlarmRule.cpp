@@ -9,7 +9,8 @@ AlarmMode AlarmRule::modeFor(std::int32_t targetOverride, std::int32_t globalMod
 
 bool AlarmRule::observe(Probe probe, ProbeStatus status, std::int64_t now, std::int64_t periodSeconds, AlarmMode mode) {
     if (status != ProbeStatus::Timeout) {
-        // The outage, if there was one, is over.
+        // The outage, if there was one, is over. (Mostly no probe is in one.)
+        if (runStarts.empty() && alarmed.empty()) return false;
         if (const auto run = runStarts.find(probe); run != runStarts.end()) runStarts.erase(run);
         if (const auto fired = alarmed.find(probe); fired != alarmed.end()) alarmed.erase(fired);
         return false;

@@ -2,6 +2,7 @@
 
 #include "app/GridPainter.h"
 #include "app/command_ids.h"
+#include "app/config_messages.h"
 #include "app/status_icons.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
-#include <set>
-#include <string_view>
 #include <system_error>
 
 #include <wx/app.h>
@@ -36,7 +35,6 @@
 #include "core/TargetStore.h"
 #include "core/Translator.h"
 #include "core/configuration_file.h"
-#include "core/control_characters.h"
 #include "core/log_paths.h"
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
@@ -972,44 +970,6 @@ namespace {
 
 const char* const kConfigWildcard = "JSON files (*.json)|*.json";
 
-// Texts from a file (names inside messages) are cut to this many characters
-// when shown: laying out a message box of a huge text would hold the GUI
-// thread for minutes.
-constexpr std::size_t kShownTextMax = 400;
-
-wxString shortened(const wxString& text) {
-    if (text.length() <= kShownTextMax) return text;
-    return text.Left(kShownTextMax) + wxString::FromUTF8("\u2026");
-}
-
-// An exception's message as UTF-8; bytes that are not UTF-8 are kept as they
-// are rather than losing the whole message.
-void showErrorText(const char* what) {
-    wxString text = wxString::FromUTF8(what);
-    if (text.empty()) text = wxString::From8BitData(what);
-    showMessage(shortened(text), tr("dialog.error"), kErrorStyle, nullptr);
-}
-
-// A name from a file as a message shows it: control characters escaped (a
-// NUL would end the text), a huge name cut short.
-wxString shownName(const std::string& name) {
-    const std::string escaped = qv::escapeControlCharacters(name);
-    return shortened(wxString::FromUTF8(escaped.data(), escaped.size()));
-}
-
-// Why the file's targets cannot be stored, naming the target at fault.
-wxString targetFaultText(const TargetFault& fault, const std::vector<Target>& targets) {
-    const wxString host = shownName(targets[fault.targetIndex].hostname);
-    switch (fault.kind) {
-        case TargetFault::Kind::ControlCharacterInHostname:
-            return qv::translateFormatWx("config.hostname_control_character", host);
-        case TargetFault::Kind::TwinServiceName:
-            return qv::translateFormatWx("config.duplicate_service_name", host, shownName(fault.serviceName));
-        case TargetFault::Kind::SharedHostname: break;
-    }
-    return qv::translateFormatWx("config.duplicate_host", host);
-}
-
 }  // namespace
 
 void MainWindow::onSaveConfig(wxCommandEvent&) {
@@ -1020,7 +980,7 @@ void MainWindow::onSaveConfig(wxCommandEvent&) {
     try {
         saveConfiguration(std::string(path.ToUTF8()), store.services(), store.targets());
     } catch (const std::exception& error) {
-        showErrorText(error.what());
+        showMessage(qv::exceptionText(error.what()), tr("dialog.error"), kErrorStyle, nullptr);
         return;
     }
     showMessage(tr("config.saved"), tr("dialog.information"), kInformationStyle, nullptr);
@@ -1037,11 +997,11 @@ void MainWindow::onLoadConfig(wxCommandEvent&) {
     try {
         configuration = loadConfiguration(std::string(path.ToUTF8()));
     } catch (const std::exception& error) {
-        showErrorText(error.what());
+        showMessage(qv::exceptionText(error.what()), tr("dialog.error"), kErrorStyle, nullptr);
         return;
     }
     if (const std::optional<TargetFault> fault = TargetFault::firstIn(configuration.targets)) {
-        showMessage(targetFaultText(*fault, configuration.targets), tr("dialog.error"), kErrorStyle, nullptr);
+        showMessage(qv::targetFaultText(*fault, configuration.targets), tr("dialog.error"), kErrorStyle, nullptr);
         return;
     }
 

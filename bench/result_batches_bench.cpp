@@ -4,10 +4,12 @@
 // - a batch of 100 results applied and painted, at 1000, 5000 and 20 000
 //   targets x 3 services, side by side in one run;
 // - one whole scan pass of 5000 targets x 3 services through the real scan
-//   engine, in the batches it delivers: the GUI thread's CPU time from the
-//   pass's start to its end, with the number of batches. The engine's
+//   engine, in the batches it delivers, every result saved in a database
+//   file as the program saves it: the GUI thread's CPU time from the
+//   pass's start to its end, and the part of it spent taking and applying
+//   the results, with the number of batches. The engine's
 //   probes are a stand-in that takes about as long as loopback probes do
-//   (ICMP 60 us, TCP 40 us, HTTP 1 ms) and answers Available;
+//   (ICMP 80 us, TCP 60 us, HTTP 1 ms) and answers Available;
 // - a rebuild of the grid at 5000 targets x 10 services, against wxGrid
 //   filling the same cells in the same run.
 // Only the main window's public operations are used, so the same file
@@ -28,8 +30,10 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/timer.h>
 
 #include "app/MainWindow.h"
 #include "bench/support/gui_bench.h"
@@ -117,8 +121,8 @@ std::vector<ScanResult> resultBatch(int targets, int services, int size, unsigne
 // Probes that take about as long as loopback probes and answer Available.
 class LoopbackLikeSensor : public Sensor {
 public:
-    ProbeResult probeIcmp(const std::string&, std::int32_t) override { return answer(60); }
-    ProbeResult probeTcp(const std::string&, std::uint16_t, std::int32_t) override { return answer(40); }
+    ProbeResult probeIcmp(const std::string&, std::int32_t) override { return answer(80); }
+    ProbeResult probeTcp(const std::string&, std::uint16_t, std::int32_t) override { return answer(60); }
     ProbeResult probeUdp(const std::string&, std::uint16_t, std::int32_t) override { return answer(60); }
     ProbeResult probeHttp(const std::string&, std::uint16_t, std::int32_t, std::int32_t) override {
         return answer(1000);
@@ -209,6 +213,7 @@ void wholePass(const Parts& parts) {
                 kServices);
     fillStore(kTargets, kServices);
     std::vector<double> cpu;
+    std::vector<double> handling;
     std::vector<double> wall;
     std::vector<double> batches;
     for (int run = 0; run < 3; ++run) {
@@ -224,8 +229,13 @@ void wholePass(const Parts& parts) {
         MainWindowSeams seams;
         seams.sensor = std::make_shared<LoopbackLikeSensor>();
         seams.probeWorkers = 16;
-        auto* measured = new MainWindow("bench", parts.themes, parts.config, std::make_shared<DatabaseManager>(),
-                                        parts.desktop, seams);
+        const fs::path file = fs::path(std::getenv("XDG_DATA_HOME")) / ("pass-" + std::to_string(run) + ".db");
+        auto database = std::make_shared<DatabaseManager>();
+        if (!database->open(file.string()) || !database->initialize()) {
+            std::printf("  the database %s did not open\n", file.c_str());
+            return;
+        }
+        auto* measured = new MainWindow("bench", parts.themes, parts.config, database, parts.desktop, seams);
         measured->Bind(wxEVT_SCAN_STARTED, [&](wxThreadEvent& event) {
             if (!started) {
                 started = true;
@@ -234,39 +244,53 @@ void wholePass(const Parts& parts) {
             }
             event.Skip();
         });
-        measured->Bind(wxEVT_SCAN_RESULTS, [&](wxThreadEvent& event) {
+        // The window's own handler, timed: the results taken from the engine
+        // and applied, as the window does it.
+        double applying = 0;
+        measured->Bind(wxEVT_SCAN_RESULTS, [&](wxThreadEvent&) {
             ++results;
-            event.Skip();
+            const auto start = Clock::now();
+            measured->applyScanResults(MainWindowInspector::scheduler(*measured).takeResults());
+            applying += qv::bench::msSince(start);
         });
+        // The toolkit's own event loop runs the pass, as in the program; it
+        // ends with the pass, or after 300 s.
+        wxGUIEventLoop loop;
         measured->Bind(wxEVT_SCAN_FINISHED, [&](wxThreadEvent& event) {
             if (started && !finished) {
                 finished = true;
                 cpuEnd = threadCpuMs();
                 wallEnd = Clock::now();
+                loop.ScheduleExit();
             }
             event.Skip();
         });
+        wxTimer guard;
+        guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.ScheduleExit(); });
+        guard.StartOnce(300'000);
         measured->SetSize(1280, 1024);
         measured->Show();
-        const auto deadline = Clock::now() + std::chrono::seconds(300);
-        while (!finished && Clock::now() < deadline) {
-            wxTheApp->Yield(true);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        loop.Run();
+        guard.Stop();
         if (finished) {
             cpu.push_back(cpuEnd - cpuStart);
+            handling.push_back(applying);
             wall.push_back(std::chrono::duration<double, std::milli>(wallEnd - wallStart).count());
             batches.push_back(results);
         } else {
             std::printf("  the pass did not end within 300 s\n");
         }
         closeWindow(measured);
+        database.reset();
+        std::error_code ignored;
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ignored);
     }
     if (cpu.empty()) return;
     const Timings cpuStats = qv::bench::summarise(cpu);
     const Timings wallStats = qv::bench::summarise(wall);
     const Timings batchStats = qv::bench::summarise(batches);
-    printStats("GUI thread CPU time for the pass", cpuStats);
+    printStats("GUI thread: results taken and applied", qv::bench::summarise(handling));
+    printStats("GUI thread CPU time for the pass (with painting)", cpuStats);
     printStats("the pass, start to end (wall)", wallStats);
     std::printf("  %-52s %9.0f median (%.0f results a batch)\n", "batches (results events)", batchStats.median,
                 kTargets * kServices / batchStats.median);

@@ -235,6 +235,7 @@ void wxCellViewDefaultDataSource::addRow(const wxArrayString& texts) {
     // The row that wxRow(texts) makes, without measuring it there first: it
     // is measured once, with the owner, as it is added.
     auto row = std::make_unique<wxRow>();
+    row->reserveItems(static_cast<std::uint32_t>(texts.size()));
     for (const wxString& text : texts) row->addItem(text, false);
     Measuring measuring(owner);
     measureRow(*row, measuring);

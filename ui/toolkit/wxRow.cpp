@@ -1,6 +1,7 @@
 #include "ui/toolkit/wxRow.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ctime>
 #include <memory>
 
@@ -31,8 +32,13 @@ wxRow::wxRow(const wxArrayString& texts) : key(generateKey()) {
 
 wxString wxRow::generateKey() {
     ++keyCounter;
-    return wxString::Format("row_%llx_%lx", static_cast<long long>(std::time(nullptr)),
-                            static_cast<unsigned long>(keyCounter));
+    // As "row_%llx_%lx" formats it, without parsing a format for every row.
+    char text[64] = "row_";
+    char* end =
+        std::to_chars(text + 4, text + sizeof text, static_cast<unsigned long long>(std::time(nullptr)), 16).ptr;
+    *end++ = '_';
+    end = std::to_chars(end, text + sizeof text, static_cast<unsigned long>(keyCounter), 16).ptr;
+    return wxString::FromAscii(text, static_cast<std::size_t>(end - text));
 }
 
 void wxRow::updateMetrics(wxWindow* window) {

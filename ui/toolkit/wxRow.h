@@ -70,6 +70,8 @@ public:
     void insertItem(const wxString& text, std::uint32_t index, bool remeasure);
     void removeItem(std::uint32_t index, bool remeasure);
     void clearItems();
+    // Room for this many items without growing again.
+    void reserveItems(std::uint32_t count) { items.reserve(count); }
 
 private:
     const wxRowItem* itemAt(std::uint32_t index) const;

@@ -23,7 +23,7 @@ public:
     const wxColour& getTextColour() const { return textColour; }
     void setTextColour(const wxColour& value) { textColour = value; }
     const wxFont& getFont() const { return font; }
-    // Invalidates the cached extent.
+    // Invalidates the cached extent, unless the font is the same as before.
     void setFont(const wxFont& value);
     const wxBitmap& getBitmap() const { return bitmap; }
     void setBitmap(const wxBitmap& value) { bitmap = value; }
