@@ -3,11 +3,13 @@
 // own with a fresh home, on this test's private X server, in a network
 // namespace of its own. What it leaves on disk, the single-instance guard
 // between two starts, a start after a killed instance, a data folder that
-// cannot be made, and a saved language that no file provides.
+// cannot be made, a saved language that no file provides, and a start that
+// prints nothing of the toolkit's.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "core/Target.h"
 #include "platform/single_instance.h"
 #include "tests/app/ProgramProcess.h"
+#include "tests/support/FrameExtentsWindowManager.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -263,6 +266,64 @@ TEST_F(ProgramTest, SavedLanguageWithoutAFileLeavesEnglishAndKeepsTheCode) {
         ASSERT_TRUE(window) << "no window titled " << c.title;
         closeAndWait(program, *window);
         EXPECT_EQ(qv::test::readFile(home->configFile()), settings);
+    }
+}
+
+// The lines of a program's output that GLib's logging wrote: GTK's, GDK's
+// and GLib's own warnings, criticals and messages, such as
+// "(quorvantile:4711): Gtk-CRITICAL **: 12:00:00.000: gtk_...: assertion ... failed".
+std::vector<std::string> toolkitLines(const std::string& output) {
+    static const std::regex glibLine(
+        R"(^(\*\* )?(\([^()]*:[0-9]+\): )?([A-Za-z][A-Za-z0-9_-]*-)?(ERROR|CRITICAL|WARNING|Message|INFO|DEBUG)( \*\*)?: )");
+    std::vector<std::string> lines;
+    std::istringstream text(output);
+    for (std::string line; std::getline(text, line);) {
+        if (std::regex_search(line, glibLine)) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+TEST(ToolkitLinesTest, TellsGlibLinesFromTheProgramsOwn) {
+    const std::string output =
+        "\x1b[32m[2027-01-03 22:19:16.823] [INFO] Scan scheduler started with 16 probe workers\x1b[0m\n"
+        "\n"
+        "(quorvantile:21814): Gtk-CRITICAL **: 22:19:16.849: gtk_distribute_natural_allocation: assertion failed\n"
+        "(quorvantile:21814): Gtk-WARNING **: 22:19:16.849: Negative content width -5 (allocation 2)\n"
+        "(quorvantile:7): GLib-GObject-WARNING **: 22:19:16.850: invalid cast\n"
+        "Gtk-Message: 22:19:16.851: Failed to load module \"canberra-gtk-module\"\n"
+        "** (quorvantile:7): WARNING **: 22:19:16.852: without a domain\n"
+        "[2027-01-03 22:19:17.000] [WARN] Toolbar icon bitmap 2 failed to load\n";
+    EXPECT_EQ(toolkitLines(output).size(), 5u) << joined(toolkitLines(output));
+}
+
+// Under a window manager wxGTK holds a window's first show back until it
+// knows the size of the window's frame; a bare X server shows at once. Both
+// starts print the program's own lines only, nothing of the toolkit's.
+TEST_F(ProgramTest, StartPrintsNoToolkitWarningsWithOrWithoutAWindowManager) {
+    for (const bool windowManager : {false, true}) {
+        SCOPED_TRACE(windowManager ? "under a window manager" : "on a bare X server");
+        qv::test::FrameExtentsWindowManager manager;
+        if (windowManager) {
+            std::string error;
+            ASSERT_TRUE(manager.start(error)) << error;
+        }
+        RunningProgram& program = start();
+        const auto window = mainWindowOf(program);
+        ASSERT_TRUE(window);
+        if (windowManager) {
+            EXPECT_GE(manager.answered(), 1) << "the program did not ask for its frame";
+        }
+        ASSERT_TRUE(waitForLog("Scan scheduler started"));
+        closeAndWait(program, *window);
+        const std::string output = qv::test::readFile(outputs.back());
+        EXPECT_EQ(joined(toolkitLines(output)), "") << output;
+        manager.stop();
     }
 }
 
