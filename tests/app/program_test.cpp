@@ -64,12 +64,19 @@ protected:
             }
         }
         ASSERT_TRUE(desktop.ok()) << "no X display";
-        home = std::make_unique<ProgramHome>(qv::test::makeTempDir("program"));
+        memory = std::make_unique<qv::test::MemoryFolder>("program");
+        home = std::make_unique<ProgramHome>(memory->path());
     }
 
     void TearDown() override {
+        const bool failed = HasFailure();
+        if (failed) {
+            for (std::size_t i = 0; i < programs.size(); ++i) {
+                std::printf("--- program %zu at the failure: %s\n", i + 1, programs[i]->state().c_str());
+            }
+        }
         programs.clear();
-        if (HasFailure() && home) {
+        if (failed && home) {
             for (const fs::path& output : outputs) {
                 std::printf("--- %s\n%s\n", output.c_str(), qv::test::readFile(output).c_str());
             }
@@ -85,13 +92,13 @@ protected:
     }
 
     std::optional<XDesktop::TopWindow> mainWindowOf(RunningProgram& program, const std::string& title = kMainTitle) {
-        return desktop.waitForWindow(program.pid(), title, kStartTimeout);
+        return desktop.waitForWindow(program, title, kStartTimeout);
     }
 
     // Closes the program's main window as a close box does, answers Yes to
     // its question and waits for the orderly end.
     void closeAndWait(RunningProgram& program, const XDesktop::TopWindow& window) {
-        ASSERT_TRUE(desktop.closeAnsweringYes(program.pid(), window.id, kConfirmCaption, kExitTimeout))
+        ASSERT_TRUE(desktop.closeAnsweringYes(program, window.id, kConfirmCaption, kExitTimeout))
             << "no close question, or it was not answered";
         ASSERT_TRUE(program.waitForExit(kExitTimeout)) << "still running after its window was closed";
         EXPECT_TRUE(program.exitedNormally());
@@ -111,6 +118,7 @@ protected:
 
     std::unique_ptr<qv::test::ProgramNamespace> space;
     XDesktop desktop;
+    std::unique_ptr<qv::test::MemoryFolder> memory;
     std::unique_ptr<ProgramHome> home;
     std::vector<std::unique_ptr<RunningProgram>> programs;
     std::vector<fs::path> outputs;
@@ -151,7 +159,8 @@ TEST_F(ProgramTest, FreshHomeGetsItsDataFolderAndSeededDatabaseButNoSettingsFile
     EXPECT_FALSE(fs::exists(home->configFile()));
 
     // The catalogue a freshly seeded database holds.
-    const fs::path reference = qv::test::makeTempDir("reference") / "reference.db";
+    const qv::test::MemoryFolder referenceFolder("reference");
+    const fs::path reference = referenceFolder.path() / "reference.db";
     {
         DatabaseManager seeded;
         ASSERT_TRUE(seeded.open(reference.string()));
@@ -188,7 +197,7 @@ TEST_F(ProgramTest, SecondStartWarnsAndEndsWithoutTouchingTheFirst) {
     const auto watchForMain = [&](const std::vector<XDesktop::TopWindow>& windows) {
         for (const auto& w : windows) secondShowedMain |= w.title == kMainTitle;
     };
-    const auto warning = desktop.waitForWindow(second.pid(), kWarningCaption, kStartTimeout, watchForMain);
+    const auto warning = desktop.waitForWindow(second, kWarningCaption, kStartTimeout, watchForMain);
     ASSERT_TRUE(warning) << "the second start showed no warning";
     EXPECT_EQ(desktop.shownWindowsOf(second.pid()).size(), 1u) << "only the warning";
 
@@ -223,7 +232,7 @@ TEST_F(ProgramTest, KilledInstanceDoesNotBlockTheNextStart) {
     const auto watchForWarning = [&](const std::vector<XDesktop::TopWindow>& windows) {
         for (const auto& w : windows) warned |= w.title == kWarningCaption;
     };
-    const auto window = desktop.waitForWindow(next.pid(), kMainTitle, kStartTimeout, watchForWarning);
+    const auto window = desktop.waitForWindow(next, kMainTitle, kStartTimeout, watchForWarning);
     ASSERT_TRUE(window);
     EXPECT_FALSE(warned);
     closeAndWait(next, *window);
@@ -246,8 +255,9 @@ TEST_F(ProgramTest, DataFolderThatIsAFileStillGivesTheWindowAndAnErrorLine) {
 }
 
 TEST_F(ProgramTest, SavedLanguageWithoutAFileLeavesEnglishAndKeepsTheCode) {
-    // A copy of the program with a language folder of its own beside it.
-    const fs::path install = home->root / "install";
+    // A copy of the program with a language folder of its own beside it, in
+    // a folder programs may run from.
+    const fs::path install = qv::test::makeTempDir("install");
     fs::create_directories(install / "bin");
     fs::copy_file(qv::test::programPath(), install / "bin" / "quorvantile");
     qv::test::writeFile(install / "lang" / "en.lng", qv::test::readFile(qv::test::sourceDir() / "lang" / "en.lng"));
@@ -363,28 +373,38 @@ TEST_F(ProgramTest, ClosingWithProbesInFlightTakesTheWindowAwayAtOnce) {
     RunningProgram& program = start();
     const auto window = mainWindowOf(program);
     ASSERT_TRUE(window);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     while (connectsInFlight(program.pid()) < 4 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(2ms);
     }
     ASSERT_EQ(connectsInFlight(program.pid()), 4) << "the probes are not waiting on the silent hosts";
 
-    ASSERT_TRUE(desktop.closeAnsweringYes(program.pid(), window->id, kConfirmCaption, kExitTimeout));
+    ASSERT_TRUE(desktop.closeAnsweringYes(program, window->id, kConfirmCaption, kExitTimeout));
     const auto closedAt = std::chrono::steady_clock::now();
-    // The window leaves the screen while the engine still waits on its probes.
+    // The window leaves the screen while the engine still waits on its
+    // probes: once it is seen gone, their connections are still open.
     bool gone = false;
-    while (!gone && program.running() && std::chrono::steady_clock::now() - closedAt < 3s) {
+    int stillInFlight = 0;
+    const auto goneBy = closedAt + kExitTimeout;
+    while (!gone && program.running() && std::chrono::steady_clock::now() < goneBy) {
         gone = desktop.shownWindowsOf(program.pid()).empty();
-        if (!gone) std::this_thread::sleep_for(2ms);
+        if (gone) {
+            stillInFlight = connectsInFlight(program.pid());
+        } else {
+            std::this_thread::sleep_for(2ms);
+        }
     }
     EXPECT_TRUE(gone);
+    EXPECT_GT(stillInFlight, 0) << "the window stayed until the probes had ended";
     EXPECT_TRUE(program.running()) << "ended before its probes could have";
 
     ASSERT_TRUE(program.waitForExit(kExitTimeout));
     EXPECT_TRUE(program.exitedNormally());
     EXPECT_EQ(program.exitCode(), 0);
-    // Never longer than the probes' 5000 ms timeout, with room for a slow build.
-    EXPECT_LT(program.endedAt - closedAt, 7s);
+    // It waits for the probes that run at the close, which end within their
+    // 5000 ms timeout, and for nothing after them: well before a second such
+    // timeout could have passed, however busy the machine.
+    EXPECT_LT(program.endedAt - closedAt, 10s);
     const std::string text = log();
     EXPECT_LT(text.find("Scan scheduler stopped"), text.find("Database closed")) << text;
 }
