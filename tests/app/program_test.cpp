@@ -530,7 +530,8 @@ std::vector<std::string> toolkitLines(const std::string& output) {
     return lines;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
+// Lines of output as one text, each ended by a line break.
+std::string linesText(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
@@ -546,7 +547,7 @@ TEST(ToolkitLinesTest, TellsGlibLinesFromTheProgramsOwn) {
         "Gtk-Message: 22:19:16.851: Failed to load module \"canberra-gtk-module\"\n"
         "** (quorvantile:7): WARNING **: 22:19:16.852: without a domain\n"
         "[2027-01-03 22:19:17.000] [WARN] Toolbar icon bitmap 2 failed to load\n";
-    EXPECT_EQ(toolkitLines(output).size(), 5u) << joined(toolkitLines(output));
+    EXPECT_EQ(toolkitLines(output).size(), 5u) << linesText(toolkitLines(output));
 }
 
 // Under a window manager wxGTK holds a window's first show back until it
@@ -569,7 +570,7 @@ TEST_F(ProgramTest, StartPrintsNoToolkitWarningsWithOrWithoutAWindowManager) {
         ASSERT_TRUE(waitForLog("Scan scheduler started"));
         closeAndWait(program, *window);
         const std::string output = qv::test::readFile(outputs.back());
-        EXPECT_EQ(joined(toolkitLines(output)), "") << output;
+        EXPECT_EQ(linesText(toolkitLines(output)), "") << output;
         manager.stop();
     }
 }
