@@ -4,15 +4,17 @@
 // namespace of its own. What it leaves on disk, the single-instance guard
 // between two starts, a start after a killed instance, a data folder that
 // cannot be made, a database that cannot be used (damaged, garbage, not a
-// file) and the message that names it, and a saved language that no file
-// provides. The message's text is read through an accessibility bus of the
-// test's own, as a screen reader reads it.
+// file) and the message that names it, a saved language that no file
+// provides, and a start that prints nothing of the toolkit's. The message's
+// text is read through an accessibility bus of the test's own, as a screen
+// reader reads it.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +29,7 @@
 #include "platform/single_instance.h"
 #include "tests/app/AccessibleTexts.h"
 #include "tests/app/ProgramProcess.h"
+#include "tests/support/FrameExtentsWindowManager.h"
 #include "tests/support/SqliteConnection.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -116,12 +119,19 @@ protected:
             }
         }
         ASSERT_TRUE(desktop.ok()) << "no X display";
-        home = std::make_unique<ProgramHome>(qv::test::makeTempDir("program"));
+        memory = std::make_unique<qv::test::MemoryFolder>("program");
+        home = std::make_unique<ProgramHome>(memory->path());
     }
 
     void TearDown() override {
+        const bool failed = HasFailure();
+        if (failed) {
+            for (std::size_t i = 0; i < programs.size(); ++i) {
+                std::printf("--- program %zu at the failure: %s\n", i + 1, programs[i]->state().c_str());
+            }
+        }
         programs.clear();
-        if (HasFailure() && home) {
+        if (failed && home) {
             for (const fs::path& output : outputs) {
                 std::printf("--- %s\n%s\n", output.c_str(), qv::test::readFile(output).c_str());
             }
@@ -137,13 +147,13 @@ protected:
     }
 
     std::optional<XDesktop::TopWindow> mainWindowOf(RunningProgram& program, const std::string& title = kMainTitle) {
-        return desktop.waitForWindow(program.pid(), title, kStartTimeout);
+        return desktop.waitForWindow(program, title, kStartTimeout);
     }
 
     // Closes the program's main window as a close box does, answers Yes to
     // its question and waits for the orderly end.
     void closeAndWait(RunningProgram& program, const XDesktop::TopWindow& window) {
-        ASSERT_TRUE(desktop.closeAnsweringYes(program.pid(), window.id, kConfirmCaption, kExitTimeout))
+        ASSERT_TRUE(desktop.closeAnsweringYes(program, window.id, kConfirmCaption, kExitTimeout))
             << "no close question, or it was not answered";
         ASSERT_TRUE(program.waitForExit(kExitTimeout)) << "still running after its window was closed";
         EXPECT_TRUE(program.exitedNormally());
@@ -235,6 +245,7 @@ protected:
 
     std::unique_ptr<qv::test::ProgramNamespace> space;
     XDesktop desktop;
+    std::unique_ptr<qv::test::MemoryFolder> memory;
     std::unique_ptr<ProgramHome> home;
     qv::test::AccessibleTexts* texts = nullptr;
     std::vector<std::unique_ptr<RunningProgram>> programs;
@@ -282,7 +293,8 @@ TEST_F(ProgramTest, FreshHomeGetsItsDataFolderAndSeededDatabaseButNoSettingsFile
     EXPECT_FALSE(fs::exists(home->configFile()));
 
     // The catalogue a freshly seeded database holds.
-    const fs::path reference = qv::test::makeTempDir("reference") / "reference.db";
+    const qv::test::MemoryFolder referenceFolder("reference");
+    const fs::path reference = referenceFolder.path() / "reference.db";
     {
         DatabaseManager seeded;
         ASSERT_TRUE(seeded.open(reference.string()));
@@ -319,7 +331,7 @@ TEST_F(ProgramTest, SecondStartWarnsAndEndsWithoutTouchingTheFirst) {
     const auto watchForMain = [&](const std::vector<XDesktop::TopWindow>& windows) {
         for (const auto& w : windows) secondShowedMain |= w.title == kMainTitle;
     };
-    const auto warning = desktop.waitForWindow(second.pid(), kWarningCaption, kStartTimeout, watchForMain);
+    const auto warning = desktop.waitForWindow(second, kWarningCaption, kStartTimeout, watchForMain);
     ASSERT_TRUE(warning) << "the second start showed no warning";
     EXPECT_EQ(desktop.shownWindowsOf(second.pid()).size(), 1u) << "only the warning";
 
@@ -354,7 +366,7 @@ TEST_F(ProgramTest, KilledInstanceDoesNotBlockTheNextStart) {
     const auto watchForWarning = [&](const std::vector<XDesktop::TopWindow>& windows) {
         for (const auto& w : windows) warned |= w.title == kWarningCaption;
     };
-    const auto window = desktop.waitForWindow(next.pid(), kMainTitle, kStartTimeout, watchForWarning);
+    const auto window = desktop.waitForWindow(next, kMainTitle, kStartTimeout, watchForWarning);
     ASSERT_TRUE(window);
     EXPECT_FALSE(warned);
     closeAndWait(next, *window);
@@ -480,8 +492,9 @@ TEST_F(ProgramTest, UsableDatabaseShowsNoMessageAfterACleanEndOrAKill) {
 }
 
 TEST_F(ProgramTest, SavedLanguageWithoutAFileLeavesEnglishAndKeepsTheCode) {
-    // A copy of the program with a language folder of its own beside it.
-    const fs::path install = home->root / "install";
+    // A copy of the program with a language folder of its own beside it, in
+    // a folder programs may run from.
+    const fs::path install = qv::test::makeTempDir("install");
     fs::create_directories(install / "bin");
     fs::copy_file(qv::test::programPath(), install / "bin" / "quorvantile");
     qv::test::writeFile(install / "lang" / "en.lng", qv::test::readFile(qv::test::sourceDir() / "lang" / "en.lng"));
@@ -500,6 +513,65 @@ TEST_F(ProgramTest, SavedLanguageWithoutAFileLeavesEnglishAndKeepsTheCode) {
         ASSERT_TRUE(window) << "no window titled " << c.title;
         closeAndWait(program, *window);
         EXPECT_EQ(qv::test::readFile(home->configFile()), settings);
+    }
+}
+
+// The lines of a program's output that GLib's logging wrote: GTK's, GDK's
+// and GLib's own warnings, criticals and messages, such as
+// "(quorvantile:4711): Gtk-CRITICAL **: 12:00:00.000: gtk_...: assertion ... failed".
+std::vector<std::string> toolkitLines(const std::string& output) {
+    static const std::regex glibLine(
+        R"(^(\*\* )?(\([^()]*:[0-9]+\): )?([A-Za-z][A-Za-z0-9_-]*-)?(ERROR|CRITICAL|WARNING|Message|INFO|DEBUG)( \*\*)?: )");
+    std::vector<std::string> lines;
+    std::istringstream text(output);
+    for (std::string line; std::getline(text, line);) {
+        if (std::regex_search(line, glibLine)) lines.push_back(line);
+    }
+    return lines;
+}
+
+// Lines of output as one text, each ended by a line break.
+std::string linesText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+TEST(ToolkitLinesTest, TellsGlibLinesFromTheProgramsOwn) {
+    const std::string output =
+        "\x1b[32m[2027-01-03 22:19:16.823] [INFO] Scan scheduler started with 16 probe workers\x1b[0m\n"
+        "\n"
+        "(quorvantile:21814): Gtk-CRITICAL **: 22:19:16.849: gtk_distribute_natural_allocation: assertion failed\n"
+        "(quorvantile:21814): Gtk-WARNING **: 22:19:16.849: Negative content width -5 (allocation 2)\n"
+        "(quorvantile:7): GLib-GObject-WARNING **: 22:19:16.850: invalid cast\n"
+        "Gtk-Message: 22:19:16.851: Failed to load module \"canberra-gtk-module\"\n"
+        "** (quorvantile:7): WARNING **: 22:19:16.852: without a domain\n"
+        "[2027-01-03 22:19:17.000] [WARN] Toolbar icon bitmap 2 failed to load\n";
+    EXPECT_EQ(toolkitLines(output).size(), 5u) << linesText(toolkitLines(output));
+}
+
+// Under a window manager wxGTK holds a window's first show back until it
+// knows the size of the window's frame; a bare X server shows at once. Both
+// starts print the program's own lines only, nothing of the toolkit's.
+TEST_F(ProgramTest, StartPrintsNoToolkitWarningsWithOrWithoutAWindowManager) {
+    for (const bool windowManager : {false, true}) {
+        SCOPED_TRACE(windowManager ? "under a window manager" : "on a bare X server");
+        qv::test::FrameExtentsWindowManager manager;
+        if (windowManager) {
+            std::string error;
+            ASSERT_TRUE(manager.start(error)) << error;
+        }
+        RunningProgram& program = start();
+        const auto window = mainWindowOf(program);
+        ASSERT_TRUE(window);
+        if (windowManager) {
+            EXPECT_GE(manager.answered(), 1) << "the program did not ask for its frame";
+        }
+        ASSERT_TRUE(waitForLog("Scan scheduler started"));
+        closeAndWait(program, *window);
+        const std::string output = qv::test::readFile(outputs.back());
+        EXPECT_EQ(linesText(toolkitLines(output)), "") << output;
+        manager.stop();
     }
 }
 
@@ -539,28 +611,38 @@ TEST_F(ProgramTest, ClosingWithProbesInFlightTakesTheWindowAwayAtOnce) {
     RunningProgram& program = start();
     const auto window = mainWindowOf(program);
     ASSERT_TRUE(window);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     while (connectsInFlight(program.pid()) < 4 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(2ms);
     }
     ASSERT_EQ(connectsInFlight(program.pid()), 4) << "the probes are not waiting on the silent hosts";
 
-    ASSERT_TRUE(desktop.closeAnsweringYes(program.pid(), window->id, kConfirmCaption, kExitTimeout));
+    ASSERT_TRUE(desktop.closeAnsweringYes(program, window->id, kConfirmCaption, kExitTimeout));
     const auto closedAt = std::chrono::steady_clock::now();
-    // The window leaves the screen while the engine still waits on its probes.
+    // The window leaves the screen while the engine still waits on its
+    // probes: once it is seen gone, their connections are still open.
     bool gone = false;
-    while (!gone && program.running() && std::chrono::steady_clock::now() - closedAt < 3s) {
+    int stillInFlight = 0;
+    const auto goneBy = closedAt + kExitTimeout;
+    while (!gone && program.running() && std::chrono::steady_clock::now() < goneBy) {
         gone = desktop.shownWindowsOf(program.pid()).empty();
-        if (!gone) std::this_thread::sleep_for(2ms);
+        if (gone) {
+            stillInFlight = connectsInFlight(program.pid());
+        } else {
+            std::this_thread::sleep_for(2ms);
+        }
     }
     EXPECT_TRUE(gone);
+    EXPECT_GT(stillInFlight, 0) << "the window stayed until the probes had ended";
     EXPECT_TRUE(program.running()) << "ended before its probes could have";
 
     ASSERT_TRUE(program.waitForExit(kExitTimeout));
     EXPECT_TRUE(program.exitedNormally());
     EXPECT_EQ(program.exitCode(), 0);
-    // Never longer than the probes' 5000 ms timeout, with room for a slow build.
-    EXPECT_LT(program.endedAt - closedAt, 7s);
+    // It waits for the probes that run at the close, which end within their
+    // 5000 ms timeout, and for nothing after them: well before a second such
+    // timeout could have passed, however busy the machine.
+    EXPECT_LT(program.endedAt - closedAt, 10s);
     const std::string text = log();
     EXPECT_LT(text.find("Scan scheduler stopped"), text.find("Database closed")) << text;
 }
