@@ -38,6 +38,7 @@
 #include "core/log_paths.h"
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
+#include "platform/gtk/first_show.h"
 #include "ui/toolkit/ThemeManager.h"
 #include "ui/toolkit/dark_frames.h"
 #include "ui/toolkit/message_box.h"
@@ -283,6 +284,12 @@ void MainWindow::createToolBar() {
     toolBar->AddTool(kIdScanNow, tr("toolbar.restart"), getRestartBitmap(size), tr("toolbar.restart_help"));
     toolBar->Realize();
     SendSizeEvent();
+    // Before the frame's first show, which under a window manager wxGTK
+    // holds back and then makes at a stand-in size of 2 x 1 pixels: GTK
+    // would lay the toolbar and the menu bar out in that once, below their
+    // minimum, and warn about each on standard error. Later rebuilds find
+    // the frame shown and change nothing.
+    qv::platform::sizeBeforeFirstShow(GetHandle(), GetSize().x, GetSize().y);
 }
 
 void MainWindow::createStatusBar() {

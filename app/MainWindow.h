@@ -2,19 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <set>
-#include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include <wx/colour.h>
 #include <wx/datetime.h>
 #include <wx/event.h>
 #include <wx/frame.h>
-#include <wx/hashmap.h>
 #include <wx/timer.h>
 
 #include "app/AlarmNotifier.h"

@@ -17,6 +17,7 @@
 #include "core/TargetStore.h"
 #include "core/Translator.h"
 #include "core/log_paths.h"
+#include "core/translate_format.h"
 #include "platform/gtk/dark_mode.h"
 #include "platform/single_instance.h"
 #include "platform/socket_layer.h"
@@ -73,7 +74,8 @@ bool Quorvantile::OnInit() {
     std::error_code folderError;
     const std::filesystem::path folder = qv::platform::userDataDir(folderError);
     const std::string path = (folder / kDatabaseFileName).string();
-    if (database->open(path)) {
+    const bool databaseOpen = database->open(path);
+    if (databaseOpen) {
         database->initialize();
         database->seedDefaultServices();
         TargetStore::instance().setDatabase(database);
@@ -81,6 +83,15 @@ bool Quorvantile::OnInit() {
 
     auto* window = new MainWindow(translator.translateWx("app.window_title"), themes, config, database);
     window->Show(true);
+    if (!databaseOpen) {
+        // Nothing the user does in this run is kept, so they are told, once,
+        // with the file to move away. The message waits for the event loop,
+        // so that the main window is up behind it rather than held back by it.
+        CallAfter([path] {
+            showMessage(qv::translateFormatWx("app.database_unusable", path),
+                        Translator::instance().translateWx("dialog.error"), wxOK | wxICON_ERROR | wxCENTRE, nullptr);
+        });
+    }
     return true;
 }
 

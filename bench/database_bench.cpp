@@ -9,10 +9,15 @@
 //   against the same questions answered by scanning the history;
 // - the start-up cost of open, initialize and seed on the 10-million-row file;
 // - loadTargets at start-up with 1000 targets of 5 services each, against the
-//   same file without the index on target_services(hostname).
+//   same file without the index on target_services(hostname);
+// - the history's bytes per stored result: a day of results saved one by one
+//   with saveScanResult, in the order the engine saves them, as the file
+//   holds them once closed (its write-ahead log checkpointed), with the share
+//   of each table and index.
 // The two big files come from the shared history fixture (bench/support).
 // bench-libs: qv_core
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +35,7 @@
 
 #include "bench/support/history_fixture.h"
 #include "core/DatabaseManager.h"
+#include "core/Service.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -166,14 +172,14 @@ void benchSaves(const char* label, const fs::path& path, std::int64_t firstTick)
             const std::string protocol = protocolToString(r.protocol);
             std::lock_guard lock(mutex);
             if (sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-            sqlite3_bind_text(insert, 1, r.hostname.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, r.svcName.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, protocol.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 1, r.hostname.data(), static_cast<int>(r.hostname.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, r.svcName.data(), static_cast<int>(r.svcName.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, protocol.data(), static_cast<int>(protocol.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int(insert, 4, r.port);
             sqlite3_bind_int(insert, 5, static_cast<int>(r.status));
             sqlite3_bind_int64(insert, 6, r.latencyMs);
             sqlite3_bind_int64(insert, 7, r.scannedAt);
-            sqlite3_bind_text(insert, 8, r.details.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 8, r.details.data(), static_cast<int>(r.details.size()), SQLITE_TRANSIENT);
             const bool done = sqlite3_step(insert) == SQLITE_DONE;
             sqlite3_reset(insert);
             return sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK && done;
@@ -196,6 +202,27 @@ void benchStartUp(const fs::path& cached) {
     std::printf("start-up on the 10-million-row file (open, initialize, seed):\n");
     std::printf("  every start                         median %.2f ms  max %.2f ms  (7 starts)\n", median(runs),
                 *std::max_element(runs.begin(), runs.end()));
+
+    // A start after a run that did not end cleanly: the run's write-ahead log
+    // lies beside the file (here a connection that holds it with a change in
+    // its log), and the whole file is checked before it is read.
+    {
+        sqlite3* held = nullptr;
+        if (sqlite3_open(path.c_str(), &held) != SQLITE_OK) std::exit(1);
+        execOrDie(held, "PRAGMA journal_mode=WAL; UPDATE services SET svc_name = svc_name;");
+        if (!fs::exists(path.string() + "-wal")) std::exit(1);
+        std::vector<double> checked;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = Clock::now();
+            DatabaseManager database;
+            if (!database.open(path.string()) || !database.initialize() || !database.seedDefaultServices())
+                std::exit(1);
+            checked.push_back(msSince(start));
+        }
+        sqlite3_close(held);
+        std::printf("  after an unclean end (log beside the file, checked first)  median %.0f ms  (3 starts)\n",
+                    median(checked));
+    }
 
     // A file written before the two added indexes existed: the first start
     // builds them, once.
@@ -267,7 +294,7 @@ void benchReads(const fs::path& path, std::int64_t ticks) {
                            -1, &statement, nullptr);
         for (int h = 0; h < kHosts; ++h) {
             const std::string host = hostName(h);
-            sqlite3_bind_text(statement, 1, host.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 1, host.data(), static_cast<int>(host.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(statement, 2, since);
             sqlite3_step(statement);
             sqlite3_reset(statement);
@@ -295,7 +322,8 @@ void benchReads(const fs::path& path, std::int64_t ticks) {
         "CAST(AVG(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END) AS INTEGER),   "
         "MAX(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END),   "
         "MAX(CASE WHEN status = 0 THEN scanned_at ELSE NULL END),   MAX(scanned_at) "
-        "FROM scan_results INDEXED BY idx_scan_results_lookup WHERE hostname = ? AND svc_name = ? AND scanned_at >= ?;";
+        "FROM scan_results INDEXED BY idx_scan_results_lookup_cover WHERE hostname = ? AND svc_name = ? AND scanned_at >= "
+        "?;";
     for (const auto& [label, since] : {std::pair<const char*, std::int64_t>{"last hour", now - 3600},
                                        std::pair<const char*, std::int64_t>{"last 24 hours", now - kDay},
                                        std::pair<const char*, std::int64_t>{"last 7 days", now - 7 * kDay},
@@ -318,21 +346,23 @@ void benchReads(const fs::path& path, std::int64_t ticks) {
             label, median(perCall), percentile(perCall, 0.99), *std::max_element(perCall.begin(), perCall.end()),
             card10);
         if (since > 0) {
-            const double peer = bestOf5([&] {
-                                    sqlite3_stmt* statement = nullptr;
-                                    sqlite3_prepare_v2(raw, statsPeer, -1, &statement, nullptr);
-                                    for (int i = 0; i < 10; ++i) {
-                                        const std::string host = hostName(i * 2), service = serviceName(i);
-                                        sqlite3_bind_text(statement, 1, host.c_str(), -1, SQLITE_TRANSIENT);
-                                        sqlite3_bind_text(statement, 2, service.c_str(), -1, SQLITE_TRANSIENT);
-                                        sqlite3_bind_int64(statement, 3, since);
-                                        sqlite3_step(statement);
-                                        sqlite3_reset(statement);
-                                    }
-                                    sqlite3_finalize(statement);
-                                }) /
-                                10;
-            std::printf(";  peer without the covering index %6.2f ms per call", peer);
+            const double peer =
+                bestOf5([&] {
+                    sqlite3_stmt* statement = nullptr;
+                    sqlite3_prepare_v2(raw, statsPeer, -1, &statement, nullptr);
+                    for (int i = 0; i < 10; ++i) {
+                        const std::string host = hostName(i * 2), service = serviceName(i);
+                        sqlite3_bind_text(statement, 1, host.data(), static_cast<int>(host.size()), SQLITE_TRANSIENT);
+                        sqlite3_bind_text(statement, 2, service.data(), static_cast<int>(service.size()),
+                                          SQLITE_TRANSIENT);
+                        sqlite3_bind_int64(statement, 3, since);
+                        sqlite3_step(statement);
+                        sqlite3_reset(statement);
+                    }
+                    sqlite3_finalize(statement);
+                }) /
+                10;
+            std::printf(";  peer through the per-host index and the table rows %6.2f ms per call", peer);
         }
         std::printf("\n");
     }
@@ -373,9 +403,119 @@ void benchLoadTargets() {
     removeDatabase(path);
 }
 
+// One shape of monitored hosts: names, and the services each one carries.
+struct HistoryShape {
+    const char* label;
+    std::function<std::string(int)> hostname;
+    std::vector<Service> services;
+    // The details a result of service s carries when it is available.
+    std::function<std::string(int)> details;
+};
+
+// Saves ticks passes of every service of every target through the manager
+// into a fresh file under folder, closes it (which checkpoints the log into
+// the file) and prints the file's bytes per result and each b-tree's share.
+void benchHistoryBytes(const fs::path& folder, const HistoryShape& shape, int targets, int ticks) {
+    const fs::path path = folder / "bytes.db";
+    removeDatabase(path);
+    const auto start = Clock::now();
+    std::int64_t saved = 0;
+    {
+        DatabaseManager database;
+        if (!database.open(path.string()) || !database.initialize() || !database.seedDefaultServices()) std::exit(1);
+        std::vector<std::string> hosts;
+        for (int t = 0; t < targets; ++t) hosts.push_back(shape.hostname(t));
+        for (int tick = 0; tick < ticks; ++tick) {
+            for (int t = 0; t < targets; ++t) {
+                for (std::size_t s = 0; s < shape.services.size(); ++s) {
+                    const Service& service = shape.services[s];
+                    ScanResult result;
+                    result.hostname = hosts[t];
+                    result.svcName = service.name;
+                    result.protocol = service.protocol;
+                    result.port = service.port;
+                    int status = 0;
+                    outcome(static_cast<std::uint64_t>(saved), status, result.latencyMs);
+                    result.status = static_cast<ProbeStatus>(status);
+                    result.scannedAt = kHistoryStart + tick * kPeriodSeconds;
+                    if (status == 0) result.details = shape.details(static_cast<int>(s));
+                    if (!database.saveScanResult(result)) std::exit(1);
+                    ++saved;
+                }
+            }
+        }
+    }
+    const double seconds = msSince(start) / 1000;
+    const auto fileBytes = static_cast<double>(fs::file_size(path));
+    if (fs::exists(path.string() + "-wal")) {
+        std::fprintf(stderr, "the write-ahead log was not checkpointed\n");
+        std::exit(1);
+    }
+    std::printf("  %-40s %6.1f bytes per result  (%lld results, %d targets x %zu services, file %.1f MB, %.0f s)\n",
+                shape.label, fileBytes / static_cast<double>(saved), static_cast<long long>(saved), targets,
+                shape.services.size(), fileBytes / 1e6, seconds);
+
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::exit(1);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name, SUM(pgsize), SUM(pgsize - unused) FROM dbstat GROUP BY name "
+                           "ORDER BY SUM(pgsize) DESC;",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto bytes = static_cast<double>(sqlite3_column_int64(statement, 1));
+            if (bytes / static_cast<double>(saved) < 0.5) continue;
+            const auto used = static_cast<double>(sqlite3_column_int64(statement, 2));
+            std::printf("    %-36s %6.1f bytes per result  (pages %3.0f %% full)\n",
+                        reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                        bytes / static_cast<double>(saved), used * 100 / bytes);
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    removeDatabase(path);
+}
+
+void benchHistoryBytes() {
+    // Nothing here depends on the disk's syncs, which only make the saves
+    // slow: the file goes to a memory file system when there is one.
+    const fs::path folder = fs::is_directory("/dev/shm")
+                                ? fs::path("/dev/shm") / ("qv-bytes-" + std::to_string(::getpid()))
+                                : cacheFolder() / "bytes";
+    fs::create_directories(folder);
+    constexpr int kTargets = 100;
+    constexpr int kTicksPerDay = static_cast<int>(kDay / kPeriodSeconds);
+    std::printf("history bytes per stored result, one day of results every %lld s (goal: at most 125):\n",
+                static_cast<long long>(kPeriodSeconds));
+    // A user's hosts: addresses and names of a small network, each with the
+    // catalogue's common services.
+    const HistoryShape office{
+        "office hosts, catalogue services",
+        [](int t) {
+            return t % 2 == 0 ? "192.168.1." + std::to_string(10 + t / 2)
+                              : "srv-" + std::to_string(t / 2) + ".office.example";
+        },
+        {Service("ICMP Ping", Protocol::ICMP, 0, false), Service("SSH", Protocol::TCP, 22, false),
+         Service("HTTPS", Protocol::TCP, 443, false), makeHttpProbeService("HTTP Probe", 80, 200),
+         Service("DNS", Protocol::UDP, 53, false)},
+        [](int s) { return s == 3 ? std::string("HTTP:200") : std::string(); },
+    };
+    benchHistoryBytes(folder, office, kTargets, kTicksPerDay);
+    // The names of the shared history fixture.
+    HistoryShape fixture{"host-000 x svc-0 (the fixture's names)",
+                         [](int t) { return hostName(t); },
+                         {},
+                         [](int) { return std::string(); }};
+    for (int s = 0; s < kServicesPerHost / 2; ++s)
+        fixture.services.push_back(Service(serviceName(s), Protocol::TCP, static_cast<std::uint16_t>(8000 + s), false));
+    benchHistoryBytes(folder, fixture, kTargets, kTicksPerDay);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 }  // namespace
 
-// With no argument every part runs; "saves", "startup", "targets" or "reads" picks parts.
+// With no argument every part runs; "saves", "startup", "targets", "reads" or "bytes" picks parts.
 int main(int argc, char** argv) {
     const auto wanted = [argc, argv](const char* part) {
         if (argc < 2) return true;
@@ -402,5 +542,6 @@ int main(int argc, char** argv) {
     if (wanted("startup")) benchStartUp(history10m());
     if (wanted("targets")) benchLoadTargets();
     if (wanted("reads")) benchReads(history20m(), kTicks20M);
+    if (wanted("bytes")) benchHistoryBytes();
     return 0;
 }

@@ -154,8 +154,7 @@ MainWindow* openWindow(const Parts& parts, std::shared_ptr<Sensor> sensor, unsig
     auto* window =
         new MainWindow("bench", parts.themes, parts.config, std::make_shared<DatabaseManager>(), parts.desktop, seams);
     window->SetSize(1280, 1024);
-    window->Show();
-    pumpEvents();
+    qv::bench::showAndWaitForPaint(*window, *MainWindowInspector::grid(*window));
     return window;
 }
 
@@ -327,22 +326,9 @@ void rebuildAgainstWxGrid(const Parts& parts) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "wxGrid peer", wxPoint(0, 0), wxSize(1280, 1024));
     auto* peer = new wxGrid(frame, wxID_ANY);
     peer->CreateGrid(0, 2 + kServices);
-    frame->Show();
-    pumpEvents();
-    const TargetStore& store = TargetStore::instance();
-    const Timings fill = measure([&] {
-        peer->BeginBatch();
-        if (peer->GetNumberRows() > 0) peer->DeleteRows(0, peer->GetNumberRows());
-        peer->AppendRows(kTargets);
-        for (int r = 0; r < kTargets; ++r) {
-            const Target& target = store.targets()[static_cast<std::size_t>(r)];
-            peer->SetCellValue(r, 0, wxString::FromUTF8(target.hostname));
-            peer->SetCellValue(r, 1, wxString::FromUTF8(target.ipAddress));
-            for (int c = 0; c < kServices; ++c) peer->SetCellValue(r, 2 + c, "n/a");
-        }
-        peer->EndBatch();
-        peer->GetGridWindow()->Update();
-    });
+    qv::bench::showAndWaitForPaint(*frame, *peer->GetGridWindow());
+    const Timings fill =
+        measure([&] { qv::bench::fillGridPeer(*peer, TargetStore::instance().targets(), kServices, false); });
     printStats("peer: wxGrid fill + paint", fill);
     std::printf("  rebuild / wxGrid fill: %.2fx (goal: at most 1.5x)\n", rebuild.median / fill.median);
     frame->Destroy();

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "core/KnownUdpService.h"
 #include "core/LogLevel.h"
@@ -67,13 +69,6 @@ CREATE TABLE IF NOT EXISTS scan_results (
     details TEXT NOT NULL DEFAULT ''
 );
 
-CREATE INDEX IF NOT EXISTS idx_scan_results_lookup ON scan_results (hostname, svc_name, scanned_at);
-
--- Serves the per-host time-window queries. The lookup index above starts
--- with hostname too, but svc_name sits between it and scanned_at, so a
--- range on scanned_at cannot use it.
-CREATE INDEX IF NOT EXISTS idx_scan_results_host_time ON scan_results (hostname, scanned_at);
-
 -- Current state of every probe: exactly one row per (hostname, svc_name),
 -- so the main grid reads a table of a few dozen rows instead of searching
 -- the whole history for each one's newest entry. Written by saveScanResult().
@@ -116,9 +111,10 @@ CREATE TABLE IF NOT EXISTS scan_daily (
 // exists already makes its statement fail with "duplicate column name", which
 // is the normal outcome and passed over. The last two add indexes that change
 // no result: one covers the time-window statistics of a probe, so they read an
-// index alone instead of one table row per result; the other holds only the
-// results that were not available, so the uptime of a stretch of history is
-// two plain index counts (all results, less those) instead of a table read.
+// index alone instead of one table row per result (it also serves every
+// lookup of one probe's results by time); the other holds only the results
+// that were not available, so the uptime of a stretch of history is two plain
+// index counts (all results, less those) instead of a table read.
 const char* const kMigrations[] = {
     "ALTER TABLE targets ADD COLUMN enabled     INTEGER NOT NULL DEFAULT 1;",
     "ALTER TABLE targets ADD COLUMN scan_period INTEGER NOT NULL DEFAULT 0;",
@@ -132,6 +128,19 @@ const char* const kMigrations[] = {
     "CREATE INDEX IF NOT EXISTS idx_scan_results_unavailable"
     " ON scan_results (hostname, scanned_at, status) WHERE status <> 0;",
 };
+
+// Files written before the covering index existed also hold the index of one
+// probe's results by time alone, (hostname, svc_name, scanned_at): the
+// covering index starts with the same columns and serves every query it
+// served, so where the covering index exists that one is only bytes, about a
+// quarter of the history's. Earlier files also hold an index of a host's
+// results by time, (hostname, scanned_at), which the uptime of a stretch of
+// history read; it reads the stretch probe by probe through the covering
+// index now, and that index is another fifth of the history's bytes.
+const char* const kCoveringIndexExistsSql =
+    "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_scan_results_lookup_cover';";
+const char* const kDropCoveredIndexesSql =
+    "DROP INDEX IF EXISTS idx_scan_results_lookup; DROP INDEX IF EXISTS idx_scan_results_host_time;";
 
 const char* const kBackfillLatestSql =
     "INSERT INTO latest_scan_results   (hostname, svc_name, protocol, port, status, latency_ms, scanned_at, details) "
@@ -253,9 +262,13 @@ const char* const kStatsStretchSql =
 const char* const kCurrentStatusSql = "SELECT status FROM latest_scan_results WHERE hostname = ? AND svc_name = ?;";
 
 const char* const kUptimeAllTimeSql = "SELECT SUM(total), SUM(available) FROM scan_daily WHERE hostname = ?;";
+// The history of a host over a stretch of time is read probe by probe, each
+// through the index of one probe's results: the probes are those with a
+// roll-up (every save writes both) on the days the stretch covers.
 const char* const kUptimeWindowSql =
     "SELECT COUNT(*), SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results "
-    "WHERE hostname = ? AND scanned_at >= ?;";
+    "WHERE hostname = ?1 AND svc_name IN (SELECT svc_name FROM scan_daily WHERE hostname = ?1 AND day >= ?2 / 86400) "
+    "AND scanned_at >= ?2;";
 // The pieces of a window that starts inside a day: whole days from the
 // roll-ups, and the history of one stretch of the first day, counted as all
 // its results and those that were not available (status is never NULL).
@@ -264,7 +277,9 @@ const char* const kUptimeDaysAfterSql =
 const char* const kUptimeDaysFromSql =
     "SELECT SUM(total), SUM(available) FROM scan_daily WHERE hostname = ? AND day >= ?;";
 const char* const kUptimeStretchTotalSql =
-    "SELECT COUNT(*) FROM scan_results WHERE hostname = ? AND scanned_at >= ? AND scanned_at < ?;";
+    "SELECT COUNT(*) FROM scan_results WHERE hostname = ?1 "
+    "AND svc_name IN (SELECT svc_name FROM scan_daily WHERE hostname = ?1 AND day = ?2 / 86400) "
+    "AND scanned_at >= ?2 AND scanned_at < ?3;";
 const char* const kUptimeStretchUnavailableSql =
     "SELECT COUNT(*) FROM scan_results WHERE hostname = ? AND scanned_at >= ? AND scanned_at < ? AND status <> 0;";
 
@@ -276,19 +291,26 @@ const char* const kHostsUptimeAllTimeSql =
     "SELECT t.hostname, (SELECT SUM(total) FROM scan_daily d WHERE d.hostname = t.hostname), "
     "(SELECT SUM(available) FROM scan_daily d WHERE d.hostname = t.hostname) FROM targets t;";
 const char* const kHostsUptimeWindowSql =
-    "SELECT t.hostname, (SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.scanned_at >= ?1), "
-    "(SELECT SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results r "
-    "WHERE r.hostname = t.hostname AND r.scanned_at >= ?1) FROM targets t;";
+    "SELECT t.hostname, (SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.svc_name IN "
+    "(SELECT svc_name FROM scan_daily d WHERE d.hostname = t.hostname AND d.day >= ?1 / 86400) "
+    "AND r.scanned_at >= ?1), "
+    "(SELECT SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results r WHERE r.hostname = t.hostname "
+    "AND r.svc_name IN (SELECT svc_name FROM scan_daily d WHERE d.hostname = t.hostname AND d.day >= ?1 / 86400) "
+    "AND r.scanned_at >= ?1) FROM targets t;";
 const char* const kHostsUptimeDaysAfterSql =
     "SELECT t.hostname, (SELECT SUM(total) FROM scan_daily d WHERE d.hostname = t.hostname AND d.day > ?1), "
     "(SELECT SUM(available) FROM scan_daily d WHERE d.hostname = t.hostname AND d.day > ?1), "
-    "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.scanned_at >= ?2 AND r.scanned_at < ?3), "
+    "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.svc_name IN "
+    "(SELECT svc_name FROM scan_daily d WHERE d.hostname = t.hostname AND d.day = ?2 / 86400) "
+    "AND r.scanned_at >= ?2 AND r.scanned_at < ?3), "
     "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.scanned_at >= ?2 AND r.scanned_at < ?3 "
     "AND r.status <> 0) FROM targets t;";
 const char* const kHostsUptimeDaysFromSql =
     "SELECT t.hostname, (SELECT SUM(total) FROM scan_daily d WHERE d.hostname = t.hostname AND d.day >= ?1), "
     "(SELECT SUM(available) FROM scan_daily d WHERE d.hostname = t.hostname AND d.day >= ?1), "
-    "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.scanned_at >= ?2 AND r.scanned_at < ?3), "
+    "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.svc_name IN "
+    "(SELECT svc_name FROM scan_daily d WHERE d.hostname = t.hostname AND d.day = ?2 / 86400) "
+    "AND r.scanned_at >= ?2 AND r.scanned_at < ?3), "
     "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.scanned_at >= ?2 AND r.scanned_at < ?3 "
     "AND r.status <> 0) FROM targets t;";
 
@@ -448,6 +470,42 @@ bool preparedOrLogged(sqlite3* connection, const SqliteStatement& statement, con
     return false;
 }
 
+// Whether an error code says that the file itself cannot be used: it is no
+// database, it is damaged, or it cannot be read or opened.
+bool isUnusableFile(int code) {
+    switch (code & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM: return true;
+        default: return false;
+    }
+}
+
+// Runs SQLite's quick check of the whole file (every page and b-tree, no
+// index contents). The file is sound when it reports a single "ok";
+// otherwise problem holds SQLite's message, or the first thing the check
+// reported.
+bool passesQuickCheck(sqlite3* connection, std::string& problem) {
+    SqliteStatement check(connection, "PRAGMA quick_check;");
+    if (!check.isPrepared()) {
+        problem = sqlite3_errmsg(connection);
+        return false;
+    }
+    std::vector<std::string> reports;
+    int rc = SQLITE_ROW;
+    while ((rc = check.step()) == SQLITE_ROW) reports.push_back(check.columnText(0));
+    if (rc != SQLITE_DONE) {
+        problem = sqlite3_errmsg(connection);
+        return false;
+    }
+    if (reports.size() == 1 && reports[0] == "ok") return true;
+    problem = reports.empty() ? std::string("no report") : reports[0];
+    std::replace(problem.begin(), problem.end(), '\n', ' ');
+    return false;
+}
+
 // Steps a writing statement once and finalizes it; true when it ran to the
 // end. SQLite's message for a failure is still there afterwards.
 bool runToCompletion(SqliteStatement& statement) {
@@ -588,6 +646,13 @@ bool DatabaseManager::open(const std::string& path) {
     std::lock_guard lock(mutex);
     if (connection) close();
 
+    // A write-ahead log beside the file means the last run did not end
+    // cleanly. Its pages are read before anything else; when they are
+    // damaged, reading them can crash SQLite itself, so the file is checked
+    // first. A clean start finds no log and checks nothing.
+    std::error_code ignored;
+    const bool leftLog = std::filesystem::exists(path + "-wal", ignored);
+
     if (sqlite3_open(path.c_str(), &connection) != SQLITE_OK) {
         // SQLite hands back a handle even on failure (null only when out of
         // memory); its message is read before the handle is released.
@@ -597,8 +662,32 @@ bool DatabaseManager::open(const std::string& path) {
         connection = nullptr;
         return false;
     }
+    // Until the file has shown that it can be used, closing must not write
+    // the log into it (a checkpoint would copy damaged pages into a sound
+    // file, and delete the log the user may still want).
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const auto refuse = [this] {
+        sqlite3_close(connection);
+        connection = nullptr;
+        return false;
+    };
 
-    execute("PRAGMA journal_mode=WAL;");
+    if (leftLog) {
+        std::string problem;
+        if (!passesQuickCheck(connection, problem)) {
+            globalLogger.log(LogLevel::Error, "Database '%s' failed its integrity check: %s", path.c_str(),
+                             problem.c_str());
+            return refuse();
+        }
+    }
+    // The first statement that reads the file: one that is no database, or
+    // cannot be read, fails here. Any other failure of it leaves the file
+    // usable.
+    if (!execute("PRAGMA journal_mode=WAL;") && isUnusableFile(sqlite3_errcode(connection))) {
+        globalLogger.log(LogLevel::Error, "Failed to open database '%s': %s", path.c_str(), sqlite3_errmsg(connection));
+        return refuse();
+    }
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     execute("PRAGMA foreign_keys=ON;");
     globalLogger.log(LogLevel::Info, "Database opened: %s", path.c_str());
     return true;
@@ -683,6 +772,18 @@ void DatabaseManager::migrate() {
             if (std::strncmp(text, kExpectedFailure, sizeof kExpectedFailure - 1) != 0)
                 globalLogger.log(LogLevel::Error, "Database migration failed: %s", text);
         }
+        sqlite3_free(errMsg);
+    }
+    bool covered = false;
+    {
+        SqliteStatement statement(connection, kCoveringIndexExistsSql);
+        covered = statement.isPrepared() && statement.step() == SQLITE_ROW;
+    }
+    if (covered) {
+        char* errMsg = nullptr;
+        if (sqlite3_exec(connection, kDropCoveredIndexesSql, nullptr, nullptr, &errMsg) != SQLITE_OK)
+            globalLogger.log(LogLevel::Error, "Database migration failed: %s",
+                             errMsg ? errMsg : sqlite3_errmsg(connection));
         sqlite3_free(errMsg);
     }
     backfill();

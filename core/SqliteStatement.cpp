@@ -19,7 +19,9 @@ SqliteStatement::SqliteStatement(sqlite3* connection, const std::string& sql)
 SqliteStatement::~SqliteStatement() { finalize(); }
 
 void SqliteStatement::bindText(int index, const std::string& text) {
-    sqlite3_bind_text(statement, index, text.c_str(), -1, SQLITE_TRANSIENT);
+    // With its length: a text may hold a NUL byte, and everything after it
+    // belongs to the value as much as what comes before.
+    sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 void SqliteStatement::bindInt(int index, std::int32_t value) { sqlite3_bind_int(statement, index, value); }

@@ -24,7 +24,8 @@ public:
 
     bool isPrepared() const { return statement != nullptr; }
 
-    // Parameters are numbered from 1. Text is copied by SQLite.
+    // Parameters are numbered from 1. Text is copied by SQLite, all of its
+    // bytes (a NUL included).
     void bindText(int index, const std::string& text);
     void bindInt(int index, std::int32_t value);
     void bindInt64(int index, std::int64_t value);
@@ -35,7 +36,8 @@ public:
     // Finalizes now; later calls and the destructor do nothing more.
     void finalize();
 
-    // Columns are numbered from 0. A NULL text reads as the empty text.
+    // Columns are numbered from 0. A text is read with its length, a NUL in
+    // it included; a NULL text reads as the empty text.
     std::string columnText(int column) const;
     std::int32_t columnInt(int column) const;
     std::int64_t columnInt64(int column) const;

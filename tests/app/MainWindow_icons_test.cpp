@@ -18,7 +18,7 @@
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
-#include "app/status_icons.h"
+#include "app/command_ids.h"
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/LogLevel.h"
@@ -105,7 +105,7 @@ TEST_F(MainWindowIconsTest, IconStateFollowsTheResultsThatArriveAndThePause) {
 
     // Paused outweighs every result. (The stop waits for held probes.)
     sensor->release();
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     EXPECT_EQ(frame.computeIconState(), 4);
 }
 
@@ -113,47 +113,33 @@ TEST_F(MainWindowIconsTest, FrameIconsCarryTheBadgeOfTheState) {
     TargetStore::instance().addTarget(targetOf("a", {"ssh"}));
     MainWindow& frame = openWindow();
 
-    const auto expectIcons = [&](std::int32_t state) {
-        const wxIconBundle icons = frame.GetIcons();
-        ASSERT_EQ(icons.GetIconCount(), 5u);
-        for (const int size : {16, 24, 32, 48, 64}) {
-            SCOPED_TRACE(size);
-            const wxIcon icon = icons.GetIconOfExactSize(wxSize(size, size));
-            ASSERT_TRUE(icon.IsOk());
-            EXPECT_EQ(pixelsOf(icon), pixelsOf(makeStatusIconBitmap(size, state)));
-        }
-    };
-
     frame.applyScanResults({resultOf("a", "ssh", ProbeStatus::Timeout)});
-    EXPECT_EQ(MainWindowInspector::iconState(frame), 3);
-    expectIcons(3);
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 3));
 
     frame.applyScanResults({resultOf("a", "ssh", ProbeStatus::Available)});
-    EXPECT_EQ(MainWindowInspector::iconState(frame), 2);
-    expectIcons(2);
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 2));
 
     // An unchanged state leaves the icons alone unless forced.
     frame.SetIcons(getAppIcons());
     frame.updateStatusIcons(false);
     EXPECT_EQ(frame.GetIcons().GetIconCount(), 2u);
     frame.updateStatusIcons(true);
-    expectIcons(2);
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 2));
 
     // Pausing turns the badge grey at once; resuming recomputes. The stop
     // waits for the held probe, which answers Available like the result set.
     sensor->release();
-    MainWindowInspector::sendStartStop(frame);
-    EXPECT_EQ(MainWindowInspector::iconState(frame), 4);
-    expectIcons(4);
-    MainWindowInspector::sendStartStop(frame);
-    EXPECT_EQ(MainWindowInspector::iconState(frame), 2);
-    expectIcons(2);
+    command(qv::kIdStartStop);
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 4));
+    command(qv::kIdStartStop);
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 2));
 }
 
 TEST_F(MainWindowIconsTest, NoTargetsGiveThePlainApplicationPicture) {
     MainWindow& frame = openWindow();
     frame.updateStatusIcons(true);
-    EXPECT_EQ(MainWindowInspector::iconState(frame), 1);
+    EXPECT_EQ(frame.computeIconState(), 1);
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 1));
     const wxIcon icon = frame.GetIcons().GetIconOfExactSize(wxSize(32, 32));
     ASSERT_TRUE(icon.IsOk());
     EXPECT_EQ(pixelsOf(icon), pixelsOf(getAppBitmap(32)));

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <linux/magic.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -34,6 +36,7 @@
 
 #include "tests/app/IgnoredXErrors.h"
 #include "tests/support/NetworkNamespace.h"
+#include "tests/support/TestEnvironment.h"
 
 extern char** environ;
 
@@ -48,6 +51,41 @@ inline std::filesystem::path programPath() {
     }
     return "quorvantile";
 }
+
+// A private folder (0700) on the memory file system of /dev/shm, removed
+// with this object (kept when QV_KEEP_TEST_HOME is set); a folder under the
+// test's own temporary folder where there is no such file system. The homes
+// of the programs a test starts live here: a first start writes its new
+// database with a few dozen synced writes before its window shows, and on a
+// disk that the rest of a test run or a build keeps busy each sync can take
+// a second or more, where memory takes none. Programs may not run from here
+// (/dev/shm can be mounted without execution).
+class MemoryFolder {
+public:
+    explicit MemoryFolder(const std::string& stem) {
+        struct statfs info {};
+        std::string pattern = "/dev/shm/qvtest-" + stem + "-XXXXXX";
+        if (::statfs("/dev/shm", &info) == 0 && info.f_type == TMPFS_MAGIC && ::mkdtemp(pattern.data()) != nullptr) {
+            folder = pattern;
+            owned = true;
+        } else {
+            folder = makeTempDir(stem);
+        }
+    }
+    ~MemoryFolder() {
+        if (!owned || std::getenv("QV_KEEP_TEST_HOME") != nullptr) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    MemoryFolder(const MemoryFolder&) = delete;
+    MemoryFolder& operator=(const MemoryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return folder; }
+
+private:
+    std::filesystem::path folder;
+    bool owned = false;
+};
 
 // A fresh account for one program run: an empty home folder (no ~/.config,
 // no ~/.local/share, no ~/.local/state, where the log goes) and a private
@@ -207,6 +245,14 @@ public:
         }
     }
 
+    // For messages: "running", "exited with code 1", "killed by signal 9".
+    std::string state() {
+        if (running()) return "running";
+        if (WIFEXITED(exitStatus)) return "exited with code " + std::to_string(WEXITSTATUS(exitStatus));
+        if (WIFSIGNALED(exitStatus)) return "killed by signal " + std::to_string(WTERMSIG(exitStatus));
+        return childPid > 0 ? "ended" : "not started";
+    }
+
     // After the end: the wait status.
     bool exitedNormally() const { return reaped && WIFEXITED(exitStatus); }
     int exitCode() const { return WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1; }
@@ -289,6 +335,25 @@ public:
         }
     }
 
+    // The same for a program this test started, giving up as soon as the
+    // program has ended: a window of a program that is gone cannot come, and
+    // waiting out the timeout would only hide why.
+    std::optional<TopWindow> waitForWindow(RunningProgram& program, const std::string& title,
+                                           std::chrono::milliseconds timeout,
+                                           const std::function<void(const std::vector<TopWindow>&)>& watch = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const bool running = program.running();
+            const std::vector<TopWindow> windows = shownWindowsOf(program.pid());
+            if (watch) watch(windows);
+            for (const TopWindow& window : windows) {
+                if (window.title == title) return window;
+            }
+            if (!running || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
     // Asks a window to close the way a window manager's close box does.
     void requestClose(::Window window) {
         const IgnoredXErrors ignore(xDisplay);
@@ -328,26 +393,40 @@ public:
     bool closeAnsweringYes(pid_t pid, ::Window window, const std::string& caption, std::chrono::milliseconds timeout) {
         requestClose(window);
         const std::optional<TopWindow> question = waitForWindow(pid, caption, timeout);
-        if (!question) return false;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            bool shown = false;
-            for (const TopWindow& w : shownWindowsOf(pid)) shown |= w.id == question->id;
-            if (!shown) return true;
-            pressReturnOver(question->id);
-            for (int i = 0; i < 100 && shown; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                shown = false;
-                for (const TopWindow& w : shownWindowsOf(pid)) shown |= w.id == question->id;
-            }
-        }
-        return false;
+        return question && answerWithReturn(pid, *question, timeout);
+    }
+
+    // The same for a program this test started, giving up as soon as it has
+    // ended.
+    bool closeAnsweringYes(RunningProgram& program, ::Window window, const std::string& caption,
+                           std::chrono::milliseconds timeout) {
+        requestClose(window);
+        const std::optional<TopWindow> question = waitForWindow(program, caption, timeout);
+        return question && answerWithReturn(program.pid(), *question, timeout);
     }
 
 private:
-    // Windows come and go between two requests: the errors about a window
-    // that has just gone are ignored while this lives, instead of ending the
-    // process as Xlib's default handler does.
+    // Presses Return over the question until it has gone; false when it is
+    // still up at the timeout.
+    bool answerWithReturn(pid_t pid, const TopWindow& question, std::chrono::milliseconds timeout) {
+        const auto shown = [&] {
+            for (const TopWindow& w : shownWindowsOf(pid)) {
+                if (w.id == question.id) return true;
+            }
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!shown()) return true;
+            pressReturnOver(question.id);
+            bool up = true;
+            for (int i = 0; i < 100 && up; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                up = shown();
+            }
+        }
+        return !shown();
+    }
 
     unsigned long cardinalProperty(::Window window, const char* name) {
         Atom type = None;

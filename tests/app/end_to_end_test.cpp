@@ -142,7 +142,8 @@ std::vector<ServiceRow> rowsOf(const std::vector<Service>& services) {
 
 // The catalogue a freshly seeded database holds.
 std::vector<ServiceRow> seededCatalogue() {
-    const fs::path reference = makeTempDir("reference") / "reference.db";
+    const MemoryFolder folder("reference");
+    const fs::path reference = folder.path() / "reference.db";
     DatabaseManager seeded;
     if (!seeded.open(reference.string()) || !seeded.initialize() || !seeded.seedDefaultServices()) return {};
     return rowsOf(seeded.loadServices());
@@ -163,7 +164,8 @@ protected:
         Translator::instance().loadLanguages(sourceDir() / "lang");
         Translator::instance().setLanguage("en");
 
-        home = std::make_unique<ProgramHome>(makeTempDir("e2e"));
+        memory = std::make_unique<MemoryFolder>("e2e");
+        home = std::make_unique<ProgramHome>(memory->path());
         ASSERT_TRUE(bus.start(home->root / "bus", why)) << why;
         ASSERT_TRUE(notifications.start(bus.address(), why)) << why;
         home->extraVariables["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
@@ -197,6 +199,9 @@ protected:
                 }
             }
             std::printf("keyboard focus at the failure: 0x%lx\n", input.focused());
+            for (std::size_t i = 0; i < programs.size(); ++i) {
+                std::printf("program %zu at the failure: %s\n", i + 1, programs[i]->state().c_str());
+            }
         }
         programs.clear();
         if (failed && home) {
@@ -219,7 +224,7 @@ protected:
 
     std::optional<XDesktop::TopWindow> waitForMainWindow(RunningProgram& program,
                                                          const std::string& title = kMainTitle) {
-        return desktop.waitForWindow(program.pid(), title, kStartTimeout);
+        return desktop.waitForWindow(program, title, kStartTimeout);
     }
 
     // The program's shown windows other than the main window and its menus:
@@ -529,6 +534,7 @@ protected:
     XDesktop desktop;
     DesktopInput input;
     BellWatcher bell;
+    std::unique_ptr<MemoryFolder> memory;
     std::unique_ptr<ProgramHome> home;
     PrivateSessionBus bus;
     NotificationRecorder notifications;

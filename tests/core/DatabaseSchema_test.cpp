@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,13 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/OldFormatDatabase.h"
 #include "tests/support/SqliteConnection.h"
+#include "tests/support/StatementRecorder.h"
 #include "tests/support/TestEnvironment.h"
 
 using qv::test::LogCapture;
 using qv::test::OldHistoryRow;
 using qv::test::SqliteConnection;
+using qv::test::StatementRecorder;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -84,10 +88,7 @@ TEST(DatabaseSchema, NewFileGetsSixTablesTheIndexesAndTheMigratedColumns) {
     };
     EXPECT_THAT(db.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'scan_results' "
                         "AND sql IS NOT NULL ORDER BY name;"),
-                ElementsAre("idx_scan_results_host_time", "idx_scan_results_lookup", "idx_scan_results_lookup_cover",
-                            "idx_scan_results_unavailable"));
-    EXPECT_EQ(indexColumns("idx_scan_results_lookup"), "hostname,svc_name,scanned_at");
-    EXPECT_EQ(indexColumns("idx_scan_results_host_time"), "hostname,scanned_at");
+                ElementsAre("idx_scan_results_lookup_cover", "idx_scan_results_unavailable"));
     EXPECT_EQ(indexColumns("idx_scan_results_lookup_cover"), "hostname,svc_name,scanned_at,status,latency_ms");
     EXPECT_EQ(indexColumns("idx_scan_results_unavailable"), "hostname,scanned_at,status");
     EXPECT_THAT(db.text("SELECT sql FROM sqlite_master WHERE name = 'idx_scan_results_unavailable';"),
@@ -286,7 +287,7 @@ TEST(DatabaseSchema, FailedSchemaScriptFailsInitializeBeforeAnyMigration) {
         db.exec(
             "CREATE TABLE targets ( hostname TEXT PRIMARY KEY, ip_address TEXT NOT NULL DEFAULT '', "
             "description TEXT NOT NULL DEFAULT '' );"
-            "CREATE VIEW scan_results AS SELECT 'h' AS hostname, 's' AS svc_name, 0 AS scanned_at;");
+            "CREATE VIEW target_services AS SELECT 'h' AS hostname, 's' AS svc_name;");
     }
     DatabaseManager database;
     ASSERT_TRUE(database.open(path.string()));
@@ -428,4 +429,148 @@ TEST(DatabaseSchema, NoStatementOutlivesItsCallEvenWhenOperationsFail) {
         ASSERT_TRUE(std::filesystem::exists(path.string() + "-wal"));
     }
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
+}
+
+TEST(DatabaseSchema, IndexesTheCoveringIndexServesGoWhereItExists) {
+    const auto indexes = [](const std::filesystem::path& path) {
+        return SqliteConnection(path).rows(
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'scan_results' "
+            "AND sql IS NOT NULL ORDER BY name;");
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::vector<std::string> after;
+        std::vector<std::string> errors;
+        std::int64_t history;  // rows the file's history holds
+    };
+    const std::vector<std::string> current = {"idx_scan_results_lookup_cover", "idx_scan_results_unavailable"};
+    const std::vector<Case> cases = {
+        {"a file of the first versions",
+         [](const std::filesystem::path& path) { qv::test::writeOldFormatDatabase(path, oldHistory()); },
+         current,
+         {},
+         8},
+        {"a file of the versions that added the covering index",
+         [](const std::filesystem::path& path) {
+             {
+                 DatabaseManager database;
+                 startUp(database, path);
+                 ScanResult result;
+                 result.hostname = "a";
+                 result.svcName = "Ping";
+                 for (const std::int64_t at : {10, 20}) {
+                     result.scannedAt = at;
+                     ASSERT_TRUE(database.saveScanResult(result));
+                 }
+             }
+             SqliteConnection(path).exec(
+                 "CREATE INDEX idx_scan_results_lookup ON scan_results (hostname, svc_name, scanned_at);"
+                 "CREATE INDEX idx_scan_results_host_time ON scan_results (hostname, scanned_at);");
+         },
+         current,
+         {},
+         2},
+        {"a file of the versions that dropped the lookup index",
+         [](const std::filesystem::path& path) {
+             {
+                 DatabaseManager database;
+                 startUp(database, path);
+             }
+             SqliteConnection(path).exec(
+                 "CREATE INDEX idx_scan_results_host_time ON scan_results (hostname, scanned_at);");
+         },
+         current,
+         {},
+         0},
+        // Where the covering index cannot be made (its name is taken here;
+        // a full disk does the same), the probe queries keep their index.
+        {"a file where the covering index cannot be made",
+         [](const std::filesystem::path& path) {
+             qv::test::writeOldFormatDatabase(path, oldHistory());
+             SqliteConnection(path).exec("CREATE TABLE idx_scan_results_lookup_cover (x);");
+         },
+         {"idx_scan_results_lookup", "idx_scan_results_unavailable"},
+         {"Database migration failed: there is already a table named idx_scan_results_lookup_cover"},
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = newDatabasePath();
+        c.make(path);
+        DatabaseManager database;
+        logs().clear();
+        startUp(database, path);
+        EXPECT_THAT(logs().messages(LogLevel::Error), ::testing::ElementsAreArray(c.errors));
+        EXPECT_THAT(indexes(path), ::testing::ElementsAreArray(c.after));
+        // Nothing of the history went with the index.
+        EXPECT_EQ(SqliteConnection(path).integer("SELECT COUNT(*) FROM scan_results;"), c.history);
+    }
+}
+
+TEST(DatabaseSchema, EveryQueryOnTheHistoryUsesAnIndexOnAMigratedOldFile) {
+    const auto path = newDatabasePath();
+    qv::test::writeOldFormatDatabase(path, oldHistory());
+
+    // Every statement the program runs, from the first start of the old file
+    // (the backfill included) through every operation that reads the
+    // history, each way its time windows can fall.
+    StatementRecorder recorder;
+    {
+        DatabaseManager database;
+        startUp(database, path);
+        ScanResult result;
+        result.hostname = "a";
+        result.svcName = "Ping";
+        result.protocol = Protocol::ICMP;
+        result.status = ProbeStatus::Available;
+        result.latencyMs = 5;
+        result.scannedAt = 102 * kDay + 7;
+        ASSERT_TRUE(database.saveScanResult(result));
+        database.loadTargets();
+        database.loadServices();
+        database.loadLatestScanResults();
+        database.loadRecentScanResults("a", "Ping", 60);
+        for (const std::int64_t since : {std::int64_t{0}, 3600 * std::int64_t{1}, 100 * kDay, 100 * kDay + 100,
+                                         101 * kDay - 100, 102 * kDay + 6}) {
+            database.loadServiceStats("a", "Ping", since);
+            database.loadHostUptime("a", since);
+        }
+    }
+
+    SqliteConnection db(path);
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_scan_results_lookup';"), 0);
+    std::set<std::string> checked;
+    for (const std::string& sql : recorder.texts()) {
+        const bool readsHistory =
+            sql.find("scan_results ") != std::string::npos || sql.find("scan_results;") != std::string::npos;
+        const bool query = sql.rfind("SELECT", 0) == 0 || sql.find(" SELECT ") != std::string::npos;
+        if (!readsHistory || !query || !checked.insert(sql).second) continue;
+        SCOPED_TRACE(sql);
+        for (const std::string& row : db.rows("EXPLAIN QUERY PLAN " + sql)) {
+            const std::string detail = row.substr(row.rfind('|') + 1);
+            // A scan of the history or its alias is a walk through an index;
+            // a search is a look-up in one.
+            const bool scansHistory = detail == "SCAN scan_results" || detail == "SCAN s" ||
+                                      detail.rfind("SCAN scan_results ", 0) == 0 || detail.rfind("SCAN s ", 0) == 0;
+            // The emptiness probe reads a single row, whatever it walks.
+            if (scansHistory && sql.find("LIMIT 1;") == std::string::npos) {
+                EXPECT_THAT(detail, HasSubstr(" INDEX ")) << "reads the history without an index";
+            }
+            // What the lookup index served, the covering index serves now.
+            const bool readsOneProbe =
+                sql.find("FROM scan_results WHERE hostname = ? AND svc_name = ?") != std::string::npos;
+            if (readsOneProbe) {
+                EXPECT_THAT(detail, HasSubstr("INDEX idx_scan_results_lookup_cover ("));
+            }
+        }
+    }
+    // The statistics, the uptime, the recent results and both backfills were
+    // among them.
+    EXPECT_GE(checked.size(), 8u);
+    EXPECT_THAT(checked, Contains(HasSubstr("svc_name = ? AND scanned_at >= ?")));
+    EXPECT_THAT(checked, Contains(HasSubstr("ORDER BY scanned_at DESC LIMIT ?")));
+    EXPECT_THAT(checked, Contains(HasSubstr("hostname = ? AND scanned_at >= ? AND scanned_at < ?")));
+    EXPECT_THAT(checked, Contains(HasSubstr("INSERT INTO scan_daily")));
+    EXPECT_THAT(checked, Contains(HasSubstr("INSERT INTO latest_scan_results")));
 }

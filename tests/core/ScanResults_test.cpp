@@ -409,8 +409,9 @@ TEST_F(ScanResults, TimeWindowQueriesAreAnsweredFromAnIndexAlone) {
         for (const std::string& row : db->rows("EXPLAIN QUERY PLAN " + sql)) all += row + "\n";
         return all;
     };
-    EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND scanned_at >= 5 AND scanned_at < 9;"),
-                HasSubstr("COVERING INDEX idx_scan_results_host_time "));
+    EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND svc_name IN (SELECT svc_name FROM "
+                     "scan_daily WHERE hostname = 'h' AND day = 0) AND scanned_at >= 5 AND scanned_at < 9;"),
+                HasSubstr("COVERING INDEX idx_scan_results_lookup_cover "));
     EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND scanned_at >= 5 AND scanned_at < 9 "
                      "AND status <> 0;"),
                 HasSubstr("COVERING INDEX idx_scan_results_unavailable "));
@@ -551,4 +552,30 @@ TEST_F(ScanResults, SavesFromManyThreadsWhileTheGuiThreadReads) {
     EXPECT_EQ(database.loadLatestScanResults().size(), static_cast<std::size_t>(kThreads));
     EXPECT_DOUBLE_EQ(database.loadHostUptime("h2", 0), 40.0 * 100.0 / 60.0);
     EXPECT_THAT(log().lines(), IsEmpty());
+}
+
+TEST_F(ScanResults, HostsThatDifferOnlyAfterANulKeepTheirOwnResults) {
+    using namespace std::string_literals;
+    const std::string one = "h\0one"s;
+    const std::string two = "h\0two"s;
+    save(result(one, "Web", A, 10, 100, "HTTP:200\0tail"s));
+    save(result(two, "Web", T, -1, 101));
+    save(result(two, "Web", T, -1, 102));
+
+    const std::vector<ScanResult> latest = database.loadLatestScanResults();
+    ASSERT_EQ(latest.size(), 2u);
+    EXPECT_EQ(latest[0].hostname, one);
+    EXPECT_EQ(latest[0].details, "HTTP:200\0tail"s);
+    EXPECT_EQ(latest[0].status, A);
+    EXPECT_EQ(latest[1].hostname, two);
+    EXPECT_EQ(latest[1].status, T);
+
+    EXPECT_EQ(database.loadRecentScanResults(one, "Web", 60).size(), 1u);
+    EXPECT_EQ(database.loadRecentScanResults(two, "Web", 60).size(), 2u);
+    EXPECT_TRUE(database.loadRecentScanResults("h", "Web", 60).empty());
+    EXPECT_EQ(database.loadServiceStats(one, "Web", 0).total, 1);
+    EXPECT_EQ(database.loadServiceStats(two, "Web", 0).total, 2);
+    EXPECT_EQ(database.loadHostUptime(one, 0), 100.0);
+    EXPECT_EQ(database.loadHostUptime(two, 0), 0.0);
+    EXPECT_EQ(daily().size(), 2u);
 }

@@ -310,3 +310,48 @@ TEST_F(StoredTargets, ServicesOfOneTargetThatCannotBeReadLeaveTheOthersLoaded) {
     EXPECT_THAT(log().lines(),
                 ElementsAre("3 Load target services prepare statement failed: no such table: target_services"));
 }
+
+TEST_F(StoredTargets, NamesHoldingANulAreStoredWholeAndStayApartAcrossARestart) {
+    using namespace std::string_literals;
+    const std::string one = "127.0.0.1\0one"s;
+    const std::string two = "127.0.0.1\0two"s;
+    Target first = target(one, {service("Ping\0a"s, Protocol::ICMP, 0)});
+    first.description = "first\0half"s;
+    first.group = "lab\0x"s;
+    ASSERT_TRUE(database.saveTarget(first));
+    ASSERT_TRUE(database.saveTarget(target(two, {service("Web", Protocol::TCP, 80)})));
+
+    // The file holds every byte of both names, in two rows with their own
+    // services.
+    EXPECT_THAT(second()->rows("SELECT hex(hostname), hex(description) FROM targets ORDER BY hostname;"),
+                ElementsAre("3132372E302E302E31006F6E65|66697273740068616C66", "3132372E302E302E310074776F|"));
+    EXPECT_THAT(second()->rows("SELECT hex(hostname), hex(svc_name) FROM target_services ORDER BY id;"),
+                ElementsAre("3132372E302E302E31006F6E65|50696E670061", "3132372E302E302E310074776F|576562"));
+
+    // The next start reads both back whole.
+    database.close();
+    DatabaseManager next;
+    ASSERT_TRUE(next.open(path.string()));
+    ASSERT_TRUE(next.initialize());
+    const std::vector<Target> loaded = next.loadTargets();
+    ASSERT_EQ(loaded.size(), 2u);
+    // Ungrouped first.
+    const Target& a = loaded[1];
+    const Target& b = loaded[0];
+    EXPECT_EQ(a.hostname, one);
+    EXPECT_EQ(a.description, "first\0half"s);
+    EXPECT_EQ(a.group, "lab\0x"s);
+    ASSERT_EQ(a.services.size(), 1u);
+    EXPECT_EQ(a.services[0].name, "Ping\0a"s);
+    EXPECT_EQ(b.hostname, two);
+    EXPECT_THAT(serviceTexts(b.services), ElementsAre("Web|TCP|80|0|200"));
+
+    // A name is matched whole: its part before the NUL names no target.
+    EXPECT_TRUE(next.removeTarget("127.0.0.1"));
+    EXPECT_EQ(next.loadTargets().size(), 2u);
+    EXPECT_TRUE(next.removeTarget(one));
+    const std::vector<Target> left = next.loadTargets();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].hostname, two);
+    EXPECT_EQ(left[0].services.size(), 1u);
+}

@@ -46,6 +46,7 @@ const std::vector<ShippedKey>& shippedKeys() {
         {"about.visit_website", {}},
         {"add_target.title", {}},
         {"app.already_running", {}},
+        {"app.database_unusable", {kText}},  // the database file's path
         {"app.window_title", {}},
         {"chart.hint_drag", {}},
         {"chart.hint_zoomed", {kInt, kInt}},  // shown count, total count

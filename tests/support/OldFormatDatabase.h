@@ -2,8 +2,9 @@
 
 // Builds a database file as the program's first versions left it: the targets
 // table without enabled, scan_period, alarm_mode and group_name; services and
-// target_services without http_expected_status; scan_results without details;
-// no latest_scan_results and no scan_daily. Header-only.
+// target_services without http_expected_status; scan_results without details
+// and with its one index of a probe's results by time; no latest_scan_results
+// and no scan_daily. Header-only.
 
 #include <cstdint>
 #include <filesystem>
@@ -58,6 +59,7 @@ inline void writeOldFormatDatabase(const std::filesystem::path& path, const std:
             latency_ms INTEGER NOT NULL DEFAULT -1,
             scanned_at INTEGER NOT NULL
         );
+        CREATE INDEX idx_scan_results_lookup ON scan_results (hostname, svc_name, scanned_at);
         INSERT INTO targets (hostname, ip_address, description) VALUES ('old.example', '10.0.0.1', 'kept');
         INSERT INTO target_services (hostname, svc_name, protocol, port) VALUES ('old.example', 'Web', 'TCP', 8080);
         INSERT INTO services (svc_name, protocol, port, is_default) VALUES ('Web', 'TCP', 8080, 0);
@@ -69,9 +71,9 @@ inline void writeOldFormatDatabase(const std::filesystem::path& path, const std:
                        -1, &insert, nullptr);
     db.exec("BEGIN;");
     for (const OldHistoryRow& row : history) {
-        sqlite3_bind_text(insert, 1, row.hostname.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, row.svcName.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, row.protocol.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 1, row.hostname.data(), static_cast<int>(row.hostname.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, row.svcName.data(), static_cast<int>(row.svcName.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, row.protocol.data(), static_cast<int>(row.protocol.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(insert, 4, row.port);
         sqlite3_bind_int(insert, 5, row.status);
         sqlite3_bind_int64(insert, 6, row.latencyMs);

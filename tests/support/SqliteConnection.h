@@ -50,7 +50,11 @@ public:
             for (int i = 0; i < sqlite3_column_count(statement); ++i) {
                 if (i) row += '|';
                 const unsigned char* text = sqlite3_column_text(statement, i);
-                row += text ? reinterpret_cast<const char*>(text) : "NULL";
+                if (text)
+                    row.append(reinterpret_cast<const char*>(text),
+                               static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
+                else
+                    row += "NULL";
             }
             out.push_back(row);
         }

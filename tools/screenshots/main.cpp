@@ -4,11 +4,14 @@
 //
 // Runs in a private environment (HOME and the XDG folders in a temporary
 // folder removed at the end, so the user's own settings, database and log are
-// never read or touched) on a private X server, with a fresh database holding
-// a few loopback targets, made-up history and a sensor that sends nothing.
-// Builds each window in this process, shows it, lets it paint and writes what
-// the X server shows of it as a PNG file. Every wait has an upper bound; the
-// exit status is 1 when a picture could not be taken.
+// never read or touched) on a private X server, with a fresh database: first
+// with the seeded catalogue alone, as a first start finds it, then with a few
+// loopback targets, made-up history and a sensor that sends nothing. Builds
+// each window in this process, shows it, lets it paint and writes what the X
+// server shows of it as a PNG file: the main window at a first start, in each
+// theme, paused and in German, and every dialog and window, one of them in
+// German too. Every wait has an upper bound; the exit status is 1 when a
+// picture could not be taken.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,7 @@
 #include "core/TargetStore.h"
 #include "core/Translator.h"
 #include "core/log_paths.h"
+#include "core/translate_format.h"
 #include "platform/user_folders.h"
 #include "tests/support/FakeDesktopServices.h"
 #include "tests/support/GuiTest.h"
@@ -72,6 +76,8 @@ constexpr auto kWindowTimeout = 10s;
 
 constexpr const char* kThemeNames[] = {"system", "blue", "green", "lavender", "amber", "slate"};
 constexpr int kBlueTheme = 1;
+// The main window's start/stop command, as its toolbar tool sends it.
+constexpr int kStartStopCommand = 2007;
 
 void printAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
     std::fprintf(stderr, "qv_screenshots: wx assertion \"%s\" failed in %s (%s:%d): %s\n", cond.utf8_str().data(),
@@ -127,6 +133,7 @@ void destroyWindow(wxWindow* window) {
     waitUntil([&] { return watch.get() == nullptr; }, kWindowTimeout);
 }
 
+// The database as a first start leaves it: the seeded catalogue, no targets.
 bool openDatabase(Session& session) {
     std::error_code error;
     const fs::path folder = qv::platform::userDataDir(error);
@@ -136,15 +143,19 @@ bool openDatabase(Session& session) {
         std::fprintf(stderr, "qv_screenshots: cannot make the database in %s\n", folder.c_str());
         return false;
     }
+    TargetStore::instance().setDatabase(session.database);
+    return true;
+}
+
+// The made-up targets and their history.
+void addDemoTargets(Session& session) {
     TargetStore& store = TargetStore::instance();
-    store.setDatabase(session.database);
     session.targets = qv::screenshots::demoTargets(store.services());
     for (const Target& target : session.targets) {
         store.addTarget(target);
         session.probeCount += target.services.size();
     }
     qv::screenshots::writeDemoHistory(*session.database, session.targets, session.desktop->now);
-    return true;
 }
 
 // A main window on the made-up targets, shown, after its first scan.
@@ -202,10 +213,22 @@ void modalPicture(Session& session, const std::string& name, Show&& show) {
     if (!capture.written()) ++session.failures;
 }
 
+// A first start: no targets yet, an empty grid.
+void firstStart(Session& session) {
+    MainWindow* window = openMainWindow(session);
+    writePicture(session, window, "main-window-first-start");
+    destroyWindow(window);
+}
+
 void dialogs(Session& session, MainWindow* parent) {
     // Edit mode, on a target with a few services, as Edit host opens it.
     modalPicture<AddTargetWindow>(session, "target-dialog", [&] {
         AddTargetWindow dialog(parent, session.themes, session.targets.front(), session.desktop);
+        dialog.ShowModal();
+    });
+    // Add mode, empty, as Add host opens it.
+    modalPicture<AddTargetWindow>(session, "add-dialog", [&] {
+        AddTargetWindow dialog(parent, session.themes, session.desktop);
         dialog.ShowModal();
     });
     modalPicture<AboutWindow>(session, "about", [&] {
@@ -235,6 +258,41 @@ void statisticsWindow(Session& session) {
     letPaint(kSettle);
     writePicture(session, window, "host-statistics");
     destroyWindow(window);
+}
+
+// Monitoring paused with the toolbar's start/stop tool: the banner over the
+// grid, the title and the status bar say so. Resumed after the picture.
+void pausedMainWindow(Session& session, MainWindow* window) {
+    const wxString pausedTitle = qv::translateFormatWx("main.title_paused", tr("app.window_title"));
+    wxCommandEvent startStop(wxEVT_MENU, kStartStopCommand);
+    window->ProcessWindowEvent(startStop);
+    if (!waitUntil([&] { return window->GetTitle() == pausedTitle; }, kWindowTimeout)) {
+        std::fprintf(stderr, "qv_screenshots: the main window did not pause\n");
+        ++session.failures;
+        return;
+    }
+    letPaint(kSettle);
+    writePicture(session, window, "main-window-paused");
+    wxCommandEvent resume(wxEVT_MENU, kStartStopCommand);
+    window->ProcessWindowEvent(resume);
+    waitUntil([&] { return window->GetTitle() == tr("app.window_title"); }, kWindowTimeout);
+}
+
+// The main window and the target dialog in German, the longer texts.
+void inGerman(Session& session) {
+    if (!Translator::instance().setLanguage("de")) {
+        std::fprintf(stderr, "qv_screenshots: no German language file in %s\n", getLangDir().c_str());
+        ++session.failures;
+        return;
+    }
+    MainWindow* window = openMainWindow(session);
+    writePicture(session, window, "main-window-german");
+    modalPicture<AddTargetWindow>(session, "target-dialog-german", [&] {
+        AddTargetWindow dialog(window, session.themes, session.targets.front(), session.desktop);
+        dialog.ShowModal();
+    });
+    destroyWindow(window);
+    Translator::instance().setLanguage("en");
 }
 
 void logViewer(Session& session, MainWindow* parent) {
@@ -269,14 +327,22 @@ int takePictures(const fs::path& output) {
     if (!openDatabase(session)) return 1;
 
     if (!qv::screenshots::parkPointer()) std::fprintf(stderr, "qv_screenshots: the pointer did not move away\n");
+    firstStart(session);
+    addDemoTargets(session);
     statisticsWindow(session);
     mainWindowInEachTheme(session);
     mainWindowWithLargeText(session);
 
-    // The dialogs over a main window, as the program opens them; the log
-    // viewer last, with the lines of the whole run.
+    // The dialogs over a main window, as the program opens them, and that
+    // window paused.
     MainWindow* parent = openMainWindow(session);
     dialogs(session, parent);
+    pausedMainWindow(session, parent);
+    destroyWindow(parent);
+    inGerman(session);
+
+    // The log viewer last, with the lines of the whole run.
+    parent = openMainWindow(session);
     logViewer(session, parent);
     destroyWindow(parent);
 

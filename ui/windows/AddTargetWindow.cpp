@@ -95,6 +95,7 @@ wxBEGIN_EVENT_TABLE(AddTargetWindow, wxDialog)
     EVT_BUTTON(AddTargetWindow::ID_OK, AddTargetWindow::onOk)
     EVT_BUTTON(AddTargetWindow::ID_CANCEL, AddTargetWindow::onCancel)
     EVT_CHAR_HOOK(AddTargetWindow::onCharHook)
+    EVT_SIZE(AddTargetWindow::onSize)
 wxEND_EVENT_TABLE()
 
 AddTargetWindow::AddTargetWindow(wxWindow* parent, std::shared_ptr<ThemeManager> themes,
@@ -382,6 +383,24 @@ void AddTargetWindow::onCharHook(wxKeyEvent& event) {
 }
 
 void AddTargetWindow::onPeriodRadio(wxCommandEvent& event) { periodSpin->Enable(event.GetId() == ID_CUSTOM_PERIOD); }
+
+// The window manager's frame may turn out thicker than the toolkit assumed
+// when the dialog fitted its content (on the first window of a session it
+// knows no frame yet): the toolkit then keeps the outer size and leaves less
+// room inside, and controls would be squeezed below their own minimum. The
+// dialog grows by what is missing instead, and keeps that as its minimum.
+void AddTargetWindow::onSize(wxSizeEvent& event) {
+    event.Skip();
+    if (GetSizer() == nullptr) return;
+    const wxSize content = GetSizer()->GetMinSize();
+    const wxSize client = GetClientSize();
+    const wxSize missing(std::max(0, content.x - client.x), std::max(0, content.y - client.y));
+    if (missing.x == 0 && missing.y == 0) return;
+    wxSize minimum = GetMinSize();
+    minimum.IncTo(ClientToWindowSize(content));
+    SetMinSize(minimum);
+    SetSize(GetSize() + missing);
+}
 
 bool AddTargetWindow::validateAndApply() {
     workingTarget.enabled = enabledCheck->GetValue();

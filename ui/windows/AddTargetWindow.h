@@ -21,6 +21,7 @@ class wxCommandEvent;
 class wxGradientButton;
 class wxKeyEvent;
 class wxRadioButton;
+class wxSizeEvent;
 class wxSpinCtrl;
 class wxTextCtrl;
 
@@ -43,8 +44,9 @@ wxString catalogueEntryLabel(const Service& service);
 // The catalogue and the groups offered are read from TargetStore::instance
 // without its lock when the dialog is built: only the GUI thread changes the
 // store, and nothing else can while the dialog is modal. Opens 520 x 700
-// DIPs in add mode and 520 x 740 in edit mode, wider where the fonts need
-// more room. GUI thread only; lives on its opener's stack for one modal loop.
+// DIPs in add mode and 520 x 740 in edit mode, larger where the fonts or the
+// window manager's frame need more room. GUI thread only; lives on its
+// opener's stack for one modal loop.
 class AddTargetWindow : public wxDialog {
 public:
     // Control identifiers; all other controls use wxID_ANY.
@@ -90,6 +92,7 @@ private:
     void onCancel(wxCommandEvent& event);
     void onCharHook(wxKeyEvent& event);
     void onPeriodRadio(wxCommandEvent& event);
+    void onSize(wxSizeEvent& event);
 
     std::shared_ptr<ThemeManager> themes;
     bool isEdit;
