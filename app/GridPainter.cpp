@@ -220,6 +220,14 @@ void GridPainter::paintUptimeColumn(const MonitorBoard& board, const std::vector
     const wxString notAvailable = tr("common.not_available");
 
     source->beginUpdate();
+    bool textChanged = false;
+    // Only a text that changed is written, so that only its row is measured
+    // again.
+    const auto writeText = [&](const wxString& text, std::uint32_t row) {
+        if (source->getCellText(row, kUptimeColumn) == text) return;
+        source->setCellText(text, row, kUptimeColumn);
+        textChanged = true;
+    };
     const std::uint32_t rows =
         std::min<std::uint32_t>(source->getRowCount(), static_cast<std::uint32_t>(board.rowTargets().size()));
     for (std::uint32_t row = 0; row < rows; ++row) {
@@ -229,16 +237,20 @@ void GridPainter::paintUptimeColumn(const MonitorBoard& board, const std::vector
         if (found == uptime.end()) continue;
         const double value = found->second;
         if (value < 0) {
-            source->setCellText(notAvailable, row, kUptimeColumn);
+            writeText(notAvailable, row);
             continue;
         }
-        source->setCellText(wxString::Format("%.1f%%", value), row, kUptimeColumn);
+        writeText(wxString::Format("%.1f%%", value), row);
         if (themeColoursOnly) continue;
         const wxColour& band = value >= 95 ? kColourUp : (value >= 80 ? kColourWarning : kColourDown);
         const wxColour background = dimWhenPaused(band, paused);
         source->setCellBackground(background, row, kUptimeColumn);
         source->setCellTextColour(contrast(background), row, kUptimeColumn);
     }
+    // A percentage can be wider than the text the column was fitted to (the
+    // "not available" text at first, or a narrower percentage): the column
+    // is fitted again to the rows whose text changed.
+    if (textChanged) source->refit();
     source->notifyChanged();
     source->endUpdate();
 }
@@ -278,8 +290,10 @@ void GridPainter::paintChanges(const MonitorBoard& board, const std::vector<Moni
         if (cell == nullptr || item == nullptr) continue;
         bool painted = false;
         if (change.text) {
+            // A text no longer than before can still be wider (the letters
+            // of another status, or of other details).
             const wxString text = resultCellText(cell->status, cell->latencyMs, cell->details);
-            if (item->getText().length() < text.length()) remeasure = true;
+            if (item->getText() != text) remeasure = true;
             cells.setItemText(text, change.column, false);
             painted = true;
         }
@@ -292,8 +306,9 @@ void GridPainter::paintChanges(const MonitorBoard& board, const std::vector<Moni
         }
         if (painted) rows.push_back(change.row);
     }
-    // Only a text that grew can move a row's or a column's edge; when one
-    // moved, the whole grid is laid out and repainted once.
+    // Only a changed text can move a row's or a column's edge, and only the
+    // rows whose texts changed are measured again; when an edge moved, the
+    // whole grid is laid out and repainted once.
     const bool relaid = remeasure && source->refit();
     source->endUpdate();
     if (!relaid && !rows.empty()) grid->refreshRows(std::move(rows));

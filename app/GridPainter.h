@@ -46,12 +46,14 @@ public:
     // The board's status tones over the cells that have one, then the uptime
     // column.
     void paintStatusColours(const MonitorBoard& board, const std::vector<Target>& targets, bool paused);
+    // The uptime texts and colours; the column is fitted again to the texts
+    // that changed.
     void paintUptimeColumn(const MonitorBoard& board, const std::vector<Target>& targets, bool paused);
     // Fonts (bold headers; one step larger with LargeText), row heights and
     // column widths.
     void applyFonts(const MonitorBoard& board);
     // The cells a batch changed: texts and colours written in place, the
-    // grid measured again only when a text grew, then the changed rows
+    // rows whose texts changed measured again, then the changed rows
     // repainted (or the whole grid, when a row or column edge moved).
     void paintChanges(const MonitorBoard& board, const std::vector<MonitorBoard::CellChange>& changes, bool paused);
     // The host cell of a target row, with the disabled marker when it is off.

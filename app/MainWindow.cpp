@@ -131,10 +131,14 @@ bool endModalDialogs() {
     return ended;
 }
 
-// Shows a frame hidden to the tray or minimised again, on top.
+// Shows a frame hidden to the tray or minimised again, on top. A frame hidden
+// while minimised is still minimised for GTK, which maps it minimised again
+// when it is shown, and the iconize event that follows would hide it once
+// more: it is un-minimised first, while it is hidden, so that showing it maps
+// it as a normal window.
 void bringBack(wxFrame& frame) {
-    frame.Show(true);
     frame.Iconize(false);
+    frame.Show(true);
     frame.Raise();
 }
 
@@ -314,6 +318,7 @@ void MainWindow::createControls() {
     grid->Bind(wxEVT_CELLVIEW_SELECTION_CHANGED, &MainWindow::onGridSelectionChanged, this);
     grid->Bind(wxEVT_CELLVIEW_COLUMN_SORTED, &MainWindow::onGridColumnSorted, this);
     grid->Bind(wxEVT_CONTEXT_MENU, &MainWindow::onGridContextMenu, this);
+    grid->Bind(wxEVT_SET_FOCUS, &MainWindow::onGridFocus, this);
 
     auto* titleRow = new wxBoxSizer(wxHORIZONTAL);
     titleRow->Add(sectionTitle, 2, wxLEFT | wxTOP, 4);
@@ -821,6 +826,14 @@ void MainWindow::onGridRowActivated(wxCommandEvent&) {
 
 void MainWindow::onGridSelectionChanged(wxCommandEvent&) { updateToolbarState(); }
 
+void MainWindow::onGridFocus(wxFocusEvent& event) {
+    // Taking the focus with nothing selected selects the first row, without
+    // a selection event, in the grid's own handler, which runs after this
+    // one: the commands follow once it has.
+    event.Skip();
+    CallAfter(&MainWindow::updateToolbarState);
+}
+
 void MainWindow::onGridColumnSorted(wxCommandEvent&) {
     if (gridSource == nullptr) return;
     sortColumn = gridSource->getSortColumn();
@@ -833,6 +846,8 @@ void MainWindow::onGridColumnSorted(wxCommandEvent&) {
     applyStatusColours();
     applyFonts();
     gridSource->endUpdate();
+    // The selection kept its row index while the rows moved under it.
+    updateToolbarState();
 }
 
 void MainWindow::onGridContextMenu(wxContextMenuEvent&) {

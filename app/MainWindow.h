@@ -148,6 +148,8 @@ private:
     void onGridSelectionChanged(wxCommandEvent& event);
     void onGridColumnSorted(wxCommandEvent& event);
     void onGridContextMenu(wxContextMenuEvent& event);
+    // The commands follow the row the grid selects when it takes the focus.
+    void onGridFocus(wxFocusEvent& event);
 
     // Target commands.
     void onExit(wxCommandEvent& event);
