@@ -718,8 +718,6 @@ void MainWindow::onSysColourChanged(wxSysColourChangedEvent& event) {
 namespace {
 
 constexpr std::int64_t kUptimeReloadSeconds = 60;
-constexpr std::int64_t kDaySeconds = 86400;
-constexpr std::int64_t kWeekSeconds = 604800;
 
 // The latest result of every probe the database holds; none without one.
 std::vector<ScanResult> storedLatestResults(DatabaseManager* database) {
@@ -778,15 +776,9 @@ void MainWindow::reloadUptime(bool force) {
     const std::int64_t now = desktop->nowSeconds();
     if (!force && lastUptimeReload != 0 && now - lastUptimeReload < kUptimeReloadSeconds) return;
     lastUptimeReload = now;
-    std::int64_t since = 0;
-    switch (config->getUptimeMode()) {
-        case 1: since = now - kDaySeconds; break;
-        case 2: since = now - kWeekSeconds; break;
-        default: since = 0; break;
-    }
     std::vector<std::string> hosts;
     for (const Target& target : TargetStore::instance().targets()) hosts.push_back(target.hostname);
-    board.setUptime(database->loadHostsUptime(hosts, since));
+    board.setUptime(database->loadHostsUptime(hosts, MonitorBoard::uptimeSince(config->getUptimeMode(), now)));
     paintUptimeColumn();
 }
 

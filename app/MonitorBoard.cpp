@@ -260,6 +260,15 @@ std::int32_t MonitorBoard::iconState(bool paused) const {
     return countedWithResult > 0 ? 2 : 1;
 }
 
+std::int64_t MonitorBoard::uptimeSince(std::int32_t uptimeMode, std::int64_t now) {
+    constexpr std::int64_t kDay = 86400;
+    switch (uptimeMode) {
+        case 1: return now - kDay;
+        case 2: return now - 7 * kDay;
+        default: return 0;
+    }
+}
+
 std::int32_t MonitorBoard::targetIndexForRow(std::int32_t row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rowTargetIndexes.size()) return -1;
     return rowTargetIndexes[static_cast<std::size_t>(row)];

@@ -136,6 +136,10 @@ public:
     const AlarmRule& alarms() const { return alarmRule; }
     AlarmRule& alarms() { return alarmRule; }
 
+    // Where the uptime's window starts for an UptimeMode at now (Unix
+    // seconds): the last 24 hours for 1, the last 7 days for 2, all time (0)
+    // for any other mode.
+    static std::int64_t uptimeSince(std::int32_t uptimeMode, std::int64_t now);
     // Uptime percentage per host name; -1 = no data.
     const std::map<std::string, double>& uptimeByHost() const { return uptime; }
     void setUptime(std::map<std::string, double> byHost) { uptime = std::move(byHost); }

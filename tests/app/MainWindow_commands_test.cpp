@@ -234,10 +234,15 @@ protected:
         store().setDatabase(database);
         makeParts();
         desktop->addresses = {{"new.example", "127.0.0.9"}};
+        // Results of the engine's first pass would change the grid while a
+        // dialog's loop runs, whatever the command did: the probes wait.
+        sensor->hold();
     }
 
     void TearDown() override {
         answers.reset();
+        // The engine's stop waits for the probes inside the sensor.
+        sensor->release();
         closeWindow();
         // A closed database: the store empties and writes nowhere.
         detachTheStore();

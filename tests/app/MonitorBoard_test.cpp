@@ -985,4 +985,12 @@ TEST(MonitorBoardTest, IconStateFollowsATargetSwitchedOffWithoutARebuild) {
     EXPECT_EQ(board.iconState(false), 1);
 }
 
+TEST(MonitorBoardTest, TheUptimeWindowFollowsTheMode) {
+    constexpr std::int64_t now = 1'700'000'000;
+    const std::pair<std::int32_t, std::int64_t> cases[] = {
+        {0, 0}, {1, now - 86400}, {2, now - 604800}, {3, 0}, {-1, 0}, {7, 0},
+    };
+    for (const auto& [mode, since] : cases) EXPECT_EQ(MonitorBoard::uptimeSince(mode, now), since) << mode;
+}
+
 }  // namespace
