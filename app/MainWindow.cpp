@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
-#include "app/mix_colours.h"
+#include "app/GridPainter.h"
+#include "app/command_ids.h"
+#include "app/config_messages.h"
 #include "app/status_icons.h"
 
 #include <algorithm>
@@ -9,10 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
-#include <set>
-#include <string_view>
 #include <system_error>
-#include <unordered_map>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -21,7 +20,6 @@
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
-#include <wx/notifmsg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -37,13 +35,11 @@
 #include "core/TargetStore.h"
 #include "core/Translator.h"
 #include "core/configuration_file.h"
-#include "core/control_characters.h"
 #include "core/log_paths.h"
 #include "core/translate_format.h"
 #include "engine/ScanScheduler.h"
 #include "platform/gtk/first_show.h"
 #include "ui/toolkit/ThemeManager.h"
-#include "ui/toolkit/colour_functions.h"
 #include "ui/toolkit/dark_frames.h"
 #include "ui/toolkit/message_box.h"
 #include "ui/toolkit/pictures.h"
@@ -63,30 +59,7 @@
 
 namespace {
 
-// Command identifiers of the menus, the toolbar and the context menu.
-constexpr int kIdSaveConfig = 1000;
-constexpr int kIdLoadConfig = 1001;
-constexpr int kIdSettings = 1002;
-constexpr int kIdAddHost = 1003;
-constexpr int kIdEditHost = 1004;
-constexpr int kIdDeleteHost = 1005;
-constexpr int kIdManageServices = 1006;
-constexpr int kIdHelpContents = 1007;
-constexpr int kIdShowLogs = 1009;
-constexpr int kIdThemeFirst = 1010;  // 1010 to 1015, theme index 0 to 5
-constexpr int kIdThemeLast = 1015;
-constexpr int kIdViewStatistics = 1016;
-constexpr int kIdToggleMonitoring = 1017;
-constexpr int kIdTrayRestore = 1018;
-constexpr int kIdTrayExit = 1019;
-constexpr int kIdLanguageFirst = 1100;  // 1100 + position in the translator's list
-constexpr int kIdLanguageLast = 1199;
-constexpr int kLanguageMenuMax = 99;  // items 1100 to 1198
-constexpr int kIdToolBar = 2005;
-constexpr int kIdGrid = 2006;
-constexpr int kIdStartStop = 2007;
-constexpr int kIdScanNow = 2008;
-constexpr int kIdResume = 2009;
+using namespace qv;
 
 constexpr int kToolSizeDip = 32;
 constexpr int kStatusTimeFieldDip = 150;
@@ -95,9 +68,6 @@ constexpr int kPausedTickMs = 1000;
 // How long a close from the tray waits before it looks again whether the
 // modal loops it ended have returned.
 constexpr int kExitRetryMs = 20;
-constexpr int kIdExitRetryTimer = 2010;
-// Greyed towards the button face by this much while paused.
-constexpr double kPausedDimming = 0.62;
 
 constexpr int kWindowIconSizes[] = {16, 24, 32, 48, 64};
 constexpr int kTrayIconSize = 16;
@@ -161,10 +131,14 @@ bool endModalDialogs() {
     return ended;
 }
 
-// Shows a frame hidden to the tray or minimised again, on top.
+// Shows a frame hidden to the tray or minimised again, on top. A frame hidden
+// while minimised is still minimised for GTK, which maps it minimised again
+// when it is shown, and the iconize event that follows would hide it once
+// more: it is un-minimised first, while it is hidden, so that showing it maps
+// it as a normal window.
 void bringBack(wxFrame& frame) {
-    frame.Show(true);
     frame.Iconize(false);
+    frame.Show(true);
     frame.Raise();
 }
 
@@ -177,7 +151,8 @@ MainWindow::MainWindow(const wxString& title, std::shared_ptr<ThemeManager> them
       config(std::move(configIn)),
       database(std::move(databaseIn)),
       desktop(desktopIn ? std::move(desktopIn) : systemDesktopServices()),
-      helpDir(std::move(seams.helpDir)) {
+      helpDir(std::move(seams.helpDir)),
+      notifier(this, config, desktop) {
     Create(nullptr, wxID_ANY, title, wxDefaultPosition, FromDIP(kFrameSizeDip, nullptr), wxDEFAULT_FRAME_STYLE,
            "frame");
 
@@ -222,10 +197,7 @@ MainWindow::~MainWindow() {
         wxBusyCursor busy;
         scheduler->stop();
     }
-    if (notification) {
-        notification->Close();
-        notification.reset();
-    }
+    notifier.close();
     if (trayIcon != nullptr) {
         trayIcon->RemoveIcon();
         delete trayIcon;
@@ -234,6 +206,7 @@ MainWindow::~MainWindow() {
     // The grid outlives this destructor (the frame's part destroys it), and
     // may still lay itself out: it must not keep a freed data source.
     if (grid != nullptr) grid->setDataSource(nullptr);
+    painter.reset();
     delete gridSource;
     gridSource = nullptr;
 }
@@ -340,10 +313,12 @@ void MainWindow::createControls() {
     gridSource = new wxCellViewDefaultDataSource;
     grid->setDataSource(gridSource);
     grid->setRowSelect(1);
+    painter = std::make_unique<GridPainter>(grid, gridSource, themes, config);
     grid->Bind(wxEVT_CELLVIEW_ROW_ACTIVATED, &MainWindow::onGridRowActivated, this);
     grid->Bind(wxEVT_CELLVIEW_SELECTION_CHANGED, &MainWindow::onGridSelectionChanged, this);
     grid->Bind(wxEVT_CELLVIEW_COLUMN_SORTED, &MainWindow::onGridColumnSorted, this);
     grid->Bind(wxEVT_CONTEXT_MENU, &MainWindow::onGridContextMenu, this);
+    grid->Bind(wxEVT_SET_FOCUS, &MainWindow::onGridFocus, this);
 
     auto* titleRow = new wxBoxSizer(wxHORIZONTAL);
     titleRow->Add(sectionTitle, 2, wxLEFT | wxTOP, 4);
@@ -535,8 +510,7 @@ void MainWindow::applyBannerColours() {
 }
 
 wxColour MainWindow::dimWhenPaused(const wxColour& colour) const {
-    if (!isPaused()) return colour;
-    return mixColours(colour, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE), kPausedDimming);
+    return GridPainter::dimWhenPaused(colour, isPaused());
 }
 
 void MainWindow::onScanStarted(wxThreadEvent&) {
@@ -579,20 +553,7 @@ void MainWindow::onPausedTimer(wxTimerEvent& event) {
 
 // --- Icons and the tray -----------------------------------------------------
 
-std::int32_t MainWindow::computeIconState() const {
-    if (isPaused()) return 4;
-    bool found = false;
-    for (const Target& target : TargetStore::instance().targets()) {
-        if (!target.enabled) continue;
-        for (const Service& service : target.services) {
-            const auto result = latestResults.find(CellKey(target.hostname, service.name));
-            if (result == latestResults.end()) continue;
-            found = true;
-            if (result->second.status != ProbeStatus::Available) return 3;
-        }
-    }
-    return found ? 2 : 1;
-}
+std::int32_t MainWindow::computeIconState() const { return board.iconState(isPaused()); }
 
 void MainWindow::updateStatusIcons(bool force) {
     const std::int32_t state = computeIconState();
@@ -757,59 +718,15 @@ void MainWindow::onSysColourChanged(wxSysColourChangedEvent& event) {
 namespace {
 
 constexpr std::int64_t kUptimeReloadSeconds = 60;
-constexpr std::int64_t kDaySeconds = 86400;
-constexpr std::int64_t kWeekSeconds = 604800;
 
-const wxColour kColourUp(160, 230, 160);
-const wxColour kColourWarning(255, 235, 140);
-const wxColour kColourDown(255, 170, 170);
-const wxColour kColourAlarm(255, 50, 50);
-
-// The cell colour of column j: the row colour with 2 x j taken off its red
-// and green channels (never below 0), blue kept, opaque.
-wxColour columnShade(const wxColour& row, std::uint32_t column) {
-    const int off = static_cast<int>(std::min<std::uint32_t>(column, 200)) * 2;
-    return wxColour(static_cast<unsigned char>(std::max(0, row.Red() - off)),
-                    static_cast<unsigned char>(std::max(0, row.Green() - off)), row.Blue(), wxALPHA_OPAQUE);
-}
-
-// Non-empty group names in byte order, then the empty name when present.
-std::vector<std::string> orderedGroupNames(const std::set<std::string>& names) {
-    std::vector<std::string> ordered;
-    ordered.reserve(names.size());
-    for (const std::string& name : names) {
-        if (!name.empty()) ordered.push_back(name);
-    }
-    if (names.count(std::string()) != 0) ordered.push_back(std::string());
-    return ordered;
-}
-
-bool holdsService(const Target& target, const std::string& name) {
-    return std::any_of(target.services.begin(), target.services.end(),
-                       [&](const Service& service) { return service.name == name; });
-}
-
-// The latest result of every probe the database holds, by host name and
-// service name; empty without a database.
-std::map<MainWindow::CellKey, ScanResult> loadLatestResults(DatabaseManager* database) {
-    std::map<MainWindow::CellKey, ScanResult> results;
-    if (database == nullptr) return results;
-    for (ScanResult& result : database->loadLatestScanResults()) {
-        MainWindow::CellKey key(result.hostname, result.svcName);
-        results[std::move(key)] = std::move(result);
-    }
-    return results;
-}
-
-// A target's own alarm mode when it has one (0, 1 or 2), else the global one.
-std::int32_t alarmModeFor(const Target& target, std::int32_t globalMode) {
-    const std::int32_t own = target.alarmModeOverride;
-    return own >= 0 && own <= 2 ? own : globalMode;
+// The latest result of every probe the database holds; none without one.
+std::vector<ScanResult> storedLatestResults(DatabaseManager* database) {
+    return database != nullptr ? database->loadLatestScanResults() : std::vector<ScanResult>();
 }
 
 }  // namespace
 
-std::uint32_t MainWindow::firstServiceColumn() const { return uptimeColumnShown ? 3 : 2; }
+std::uint32_t MainWindow::firstServiceColumn() const { return board.firstServiceColumn(); }
 
 void MainWindow::refreshGrid(bool reloadResults) {
     if (gridSource == nullptr) return;
@@ -828,104 +745,11 @@ void MainWindow::refreshGrid(bool reloadResults) {
 void MainWindow::populateGrid(bool reloadResults) {
     if (gridSource == nullptr) return;
     gridSource->beginUpdate();
-    gridSource->clearRows();
-    rowTargets.clear();
-    rowOrigins.clear();
     const std::vector<Target>& targets = TargetStore::instance().targets();
-
-    if (reloadResults) latestResults = loadLatestResults(database.get());
-
-    // The fixed titles, then each service name once, in first-seen order. A
-    // service named like a fixed title still gets its own column.
-    wxArrayString titles;
-    titles.Add(tr("main.col_host_name"));
-    titles.Add(tr("main.col_ip_address"));
-    uptimeColumnShown = config->getUptimeMode() != 0;
-    if (uptimeColumnShown) titles.Add(tr("main.col_uptime"));
-    std::vector<std::string> serviceNames;
-    std::set<std::string> seenServices;
-    for (const Target& target : targets) {
-        for (const Service& service : target.services) {
-            if (seenServices.insert(service.name).second) serviceNames.push_back(service.name);
-        }
-    }
-    for (const std::string& name : serviceNames) titles.Add(wxString::FromUTF8(name));
-
-    for (std::size_t index = 0; index < titles.size(); ++index) {
-        wxColumn column(titles[index], 100, qv::AlignLeft, index < 2);
-        if (index >= 2) column.setAlignment(qv::AlignRight);
-        gridSource->addColumn(column);
-    }
-
-    const bool grouping =
-        config->getShowGroups() &&
-        std::any_of(targets.begin(), targets.end(), [](const Target& target) { return !target.group.empty(); });
-
-    std::map<std::string, std::vector<std::int32_t>> byGroup;
-    std::set<std::string> groupNames;
-    for (std::size_t index = 0; index < targets.size(); ++index) {
-        byGroup[targets[index].group].push_back(static_cast<std::int32_t>(index));
-        groupNames.insert(targets[index].group);
-    }
-
-    const wxString notAvailable = tr("common.not_available");
-    const wxString none = tr("common.none");
-    const wxString disabledSuffix = wxString(" ") + tr("target.monitoring_disabled");
-    const std::size_t columnCount = titles.size();
-
-    const auto addRow = [&](const wxArrayString& cells, RowOrigin origin) {
-        gridSource->addRow(cells);
-        rowTargets.push_back(origin.target);
-        rowOrigins[gridSource->getRowKey(gridSource->getRowCount() - 1)] = std::move(origin);
-    };
-
-    // The kept sort of the name or address column orders the targets within
-    // each group, by host name or address, case ignored.
-    const bool sorted = sortColumn >= 0 && sortColumn <= 1 && sortOrder != qv::SortNone;
-    const bool ascending = sortOrder == qv::SortAscending;
-    std::vector<wxString> keys;
-    if (sorted) {
-        keys.reserve(targets.size());
-        for (const Target& target : targets) {
-            keys.push_back(wxString::FromUTF8(sortColumn == 0 ? target.hostname : target.ipAddress));
-        }
-    }
-
-    for (const std::string& group : orderedGroupNames(groupNames)) {
-        if (grouping) {
-            wxArrayString cells;
-            cells.Add(group.empty() ? tr("target.group_ungrouped") : wxString::FromUTF8(group));
-            for (std::size_t column = 1; column < columnCount; ++column) cells.Add(wxString());
-            addRow(cells, RowOrigin{-1, group});
-        }
-
-        std::vector<std::int32_t>& order = byGroup[group];
-        if (sorted) {
-            std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-                const int c = keys[static_cast<std::size_t>(a)].CmpNoCase(keys[static_cast<std::size_t>(b)]);
-                return ascending ? c < 0 : c > 0;
-            });
-        }
-
-        for (std::int32_t index : order) {
-            const Target& target = targets[static_cast<std::size_t>(index)];
-            wxArrayString cells;
-            wxString host = wxString::FromUTF8(target.hostname);
-            if (!target.enabled) host += disabledSuffix;
-            cells.Add(host);
-            cells.Add(wxString::FromUTF8(target.ipAddress));
-            if (uptimeColumnShown) cells.Add(notAvailable);
-            for (const std::string& name : serviceNames) {
-                if (!holdsService(target, name)) {
-                    cells.Add(none);
-                    continue;
-                }
-                const auto found = latestResults.find(CellKey(target.hostname, name));
-                cells.Add(found != latestResults.end() ? resultCellText(found->second) : notAvailable);
-            }
-            addRow(cells, RowOrigin{index, std::string()});
-        }
-    }
+    if (reloadResults) board.loadResults(storedLatestResults(database.get()));
+    board.rebuild(targets,
+                  MonitorBoard::Layout{config->getUptimeMode() != 0, config->getShowGroups(), sortColumn, sortOrder});
+    painter->fill(board, targets);
 
     applyThemeColours();
     applyStatusColours();
@@ -938,133 +762,32 @@ void MainWindow::populateGrid(bool reloadResults) {
 
 void MainWindow::applyThemeColours() {
     if (grid == nullptr || gridSource == nullptr) return;
-    Theme* theme = themes ? themes->currentTheme() : nullptr;
-    if (theme == nullptr) return;
-    const std::vector<Target>& targets = TargetStore::instance().targets();
-
-    grid->setHoverColour(dimWhenPaused(theme->getHoverRowBackground()));
-
-    const std::uint32_t columns = gridSource->getColumnCount();
-    // Per column, the dimmed background and its two text colours, for even
-    // and odd target rows; the rows only pick from them.
-    struct CellColours {
-        wxColour background;
-        wxColour text;
-        wxColour disabledText;
-    };
-    std::vector<CellColours> stripe[2];
-    const wxColour rowColours[2] = {theme->getRowBackground(), theme->getAlternateRowBackground()};
-    for (int parity = 0; parity < 2; ++parity) {
-        stripe[parity].reserve(columns);
-        for (std::uint32_t column = 0; column < columns; ++column) {
-            const wxColour background = dimWhenPaused(columnShade(rowColours[parity], column));
-            stripe[parity].push_back({background, contrast(background), shade(background)});
-        }
-    }
-    const wxColour headerBackground = dimWhenPaused(theme->getGroupRowBackground());
-    const wxColour headerText = theme->getGroupRowText();
-
-    gridSource->beginUpdate();
-    std::uint32_t targetRows = 0;
-    const std::uint32_t rows = gridSource->getRowCount();
-    for (std::uint32_t row = 0; row < rows; ++row) {
-        wxRow& cells = gridSource->getRow(row);
-        const bool header = row < rowTargets.size() && rowTargets[row] == -1;
-        if (header) {
-            for (std::uint32_t column = 0; column < columns; ++column) {
-                cells.setItemBackground(headerBackground, column);
-                cells.setItemTextColour(headerText, column);
-            }
-            continue;
-        }
-        const std::int32_t index = row < rowTargets.size() ? rowTargets[row] : -1;
-        const bool enabled = index < 0 || static_cast<std::size_t>(index) >= targets.size() ||
-                             targets[static_cast<std::size_t>(index)].enabled;
-        const std::vector<CellColours>& colours = stripe[targetRows % 2];
-        ++targetRows;
-        for (std::uint32_t column = 0; column < columns; ++column) {
-            cells.setItemBackground(colours[column].background, column);
-            cells.setItemTextColour(enabled ? colours[column].text : colours[column].disabledText, column);
-        }
-    }
-    gridSource->notifyChanged();
-    gridSource->endUpdate();
+    board.clearTones();
+    painter->paintThemeColours(board, TargetStore::instance().targets(), isPaused());
 }
 
 void MainWindow::applyFonts() {
     if (grid == nullptr || gridSource == nullptr) return;
-    wxFont base = grid->GetFont();
-    if (config->getLargeText()) base = base.Larger();
-    const wxFont bold = base.Bold();
-
-    gridSource->beginUpdate();
-    const std::uint32_t columns = gridSource->getColumnCount();
-    const std::uint32_t rows = gridSource->getRowCount();
-    for (std::uint32_t row = 0; row < rows; ++row) {
-        const bool header = row < rowTargets.size() && rowTargets[row] == -1;
-        for (std::uint32_t column = 0; column < columns; ++column) {
-            gridSource->setCellFont(header ? bold : base, row, column);
-        }
-    }
-    gridSource->recalcRowHeights();
-    gridSource->autoSizeColumns();
-    // The end of the update recomputes the scroll bars and repaints the
-    // whole grid (once, when a rebuild holds an update of its own).
-    gridSource->notifyChanged();
-    gridSource->endUpdate();
+    painter->applyFonts(board);
 }
 
 void MainWindow::reloadUptime(bool force) {
-    if (!uptimeColumnShown || !database) return;
+    if (!board.uptimeColumnShown() || !database) return;
     const std::int64_t now = desktop->nowSeconds();
     if (!force && lastUptimeReload != 0 && now - lastUptimeReload < kUptimeReloadSeconds) return;
     lastUptimeReload = now;
-    std::int64_t since = 0;
-    switch (config->getUptimeMode()) {
-        case 1: since = now - kDaySeconds; break;
-        case 2: since = now - kWeekSeconds; break;
-        default: since = 0; break;
-    }
-    uptimeByHost.clear();
-    for (const Target& target : TargetStore::instance().targets()) {
-        uptimeByHost[target.hostname] = database->loadHostUptime(target.hostname, since);
-    }
+    std::vector<std::string> hosts;
+    for (const Target& target : TargetStore::instance().targets()) hosts.push_back(target.hostname);
+    board.setUptime(database->loadHostsUptime(hosts, MonitorBoard::uptimeSince(config->getUptimeMode(), now)));
     paintUptimeColumn();
 }
 
 void MainWindow::paintUptimeColumn() {
-    if (!uptimeColumnShown || uptimeByHost.empty() || gridSource == nullptr) return;
-    const std::vector<Target>& targets = TargetStore::instance().targets();
-    const bool themeColoursOnly = config->getThemeColorsOnly();
-    const wxString notAvailable = tr("common.not_available");
-    constexpr std::uint32_t kUptimeColumn = 2;
-
-    gridSource->beginUpdate();
-    for (std::uint32_t row = 0; row < rowTargets.size() && row < gridSource->getRowCount(); ++row) {
-        const std::int32_t index = rowTargets[row];
-        if (index < 0 || static_cast<std::size_t>(index) >= targets.size()) continue;
-        const auto found = uptimeByHost.find(targets[static_cast<std::size_t>(index)].hostname);
-        if (found == uptimeByHost.end()) continue;
-        const double value = found->second;
-        if (value < 0) {
-            gridSource->setCellText(notAvailable, row, kUptimeColumn);
-            continue;
-        }
-        gridSource->setCellText(wxString::Format("%.1f%%", value), row, kUptimeColumn);
-        if (themeColoursOnly) continue;
-        const wxColour& band = value >= 95 ? kColourUp : (value >= 80 ? kColourWarning : kColourDown);
-        const wxColour background = dimWhenPaused(band);
-        gridSource->setCellBackground(background, row, kUptimeColumn);
-        gridSource->setCellTextColour(contrast(background), row, kUptimeColumn);
-    }
-    gridSource->notifyChanged();
-    gridSource->endUpdate();
+    if (gridSource == nullptr) return;
+    painter->paintUptimeColumn(board, TargetStore::instance().targets(), isPaused());
 }
 
-std::int32_t MainWindow::targetIndexForRow(std::int32_t row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= rowTargets.size()) return -1;
-    return rowTargets[static_cast<std::size_t>(row)];
-}
+std::int32_t MainWindow::targetIndexForRow(std::int32_t row) const { return board.targetIndexForRow(row); }
 
 std::unique_ptr<wxMenu> MainWindow::createGridContextMenu() const {
     const std::int32_t row = grid != nullptr ? grid->getSelectedRow() : -1;
@@ -1095,61 +818,28 @@ void MainWindow::onGridRowActivated(wxCommandEvent&) {
 
 void MainWindow::onGridSelectionChanged(wxCommandEvent&) { updateToolbarState(); }
 
+void MainWindow::onGridFocus(wxFocusEvent& event) {
+    // Taking the focus with nothing selected selects the first row, without
+    // a selection event, in the grid's own handler, which runs after this
+    // one: the commands follow once it has.
+    event.Skip();
+    CallAfter(&MainWindow::updateToolbarState);
+}
+
 void MainWindow::onGridColumnSorted(wxCommandEvent&) {
     if (gridSource == nullptr) return;
     sortColumn = gridSource->getSortColumn();
     sortOrder = gridSource->getSortOrder();
-    const bool hadHeaders = std::find(rowTargets.begin(), rowTargets.end(), -1) != rowTargets.end();
-
     gridSource->beginUpdate();
-    // The header has moved the rows; each row's key says what it stands for.
-    const std::uint32_t rows = gridSource->getRowCount();
-    rowTargets.assign(rows, -1);
-    for (std::uint32_t row = 0; row < rows; ++row) {
-        const auto found = rowOrigins.find(gridSource->getRowKey(row));
-        if (found != rowOrigins.end()) rowTargets[row] = found->second.target;
-    }
-
-    if (hadHeaders) {
-        const std::vector<Target>& targets = TargetStore::instance().targets();
-        std::map<std::string, std::vector<std::pair<wxRow, std::int32_t>>> targetRows;
-        std::map<std::string, wxRow> headerRows;
-        std::set<std::string> groupNames;
-        for (std::uint32_t row = 0; row < rows; ++row) {
-            const std::int32_t index = rowTargets[row];
-            const wxRow& copy = gridSource->getRow(row);
-            if (index == -1) {
-                const auto found = rowOrigins.find(copy.getKey());
-                const std::string group = found != rowOrigins.end() ? found->second.group : std::string();
-                headerRows.emplace(group, copy);
-                continue;
-            }
-            const std::string group = static_cast<std::size_t>(index) < targets.size()
-                                          ? targets[static_cast<std::size_t>(index)].group
-                                          : std::string();
-            targetRows[group].emplace_back(copy, index);
-            groupNames.insert(group);
-        }
-
-        gridSource->clearRows();
-        rowTargets.clear();
-        for (const std::string& group : orderedGroupNames(groupNames)) {
-            const auto header = headerRows.find(group);
-            if (header != headerRows.end()) {
-                gridSource->addRow(header->second);
-                rowTargets.push_back(-1);
-            }
-            for (const auto& [copy, index] : targetRows[group]) {
-                gridSource->addRow(copy);
-                rowTargets.push_back(index);
-            }
-        }
-    }
-
+    // The header has moved the rows; the board follows them, and groups them
+    // again when header rows were shown.
+    painter->arrangeRows(board.followSort(TargetStore::instance().targets(), painter->rowsBeforeSort()));
     applyThemeColours();
     applyStatusColours();
     applyFonts();
     gridSource->endUpdate();
+    // The selection kept its row index while the rows moved under it.
+    updateToolbarState();
 }
 
 void MainWindow::onGridContextMenu(wxContextMenuEvent&) {
@@ -1167,188 +857,36 @@ void MainWindow::onScanResults(wxThreadEvent&) {
 
 void MainWindow::applyScanResults(const std::vector<ScanResult>& results) {
     if (results.empty()) return;
-    const std::vector<Target>& targets = TargetStore::instance().targets();
-
-    std::unordered_map<std::string, std::uint32_t> rowForHost;
-    for (std::uint32_t row = 0; row < rowTargets.size(); ++row) {
-        const std::int32_t index = rowTargets[row];
-        if (index < 0 || static_cast<std::size_t>(index) >= targets.size()) continue;
-        rowForHost.emplace(targets[static_cast<std::size_t>(index)].hostname, row);
-    }
-    std::unordered_map<std::string, std::uint32_t> colForService;
-    const std::uint32_t columns = gridSource != nullptr ? gridSource->getColumnCount() : 0;
-    for (std::uint32_t column = firstServiceColumn(); column < columns; ++column) {
-        colForService.emplace(gridSource->getColumnTitle(column).utf8_string(), column);
-    }
-
-    const std::int64_t now = desktop->nowSeconds();
-    const std::int32_t period = std::max(1, config->getScanPeriod());
-    const std::int32_t globalMode = config->getAlarmMode();
-    const bool themeColoursOnly = config->getThemeColorsOnly();
-    std::vector<CellKey> newAlarmCells;
-    bool remeasure = false;
-
-    // Cells are written in place, each field only when it differs; the rows
-    // written are repainted together at the end.
-    std::vector<std::uint32_t> changedRows;
-    if (gridSource != nullptr) gridSource->beginUpdate();
-    for (const ScanResult& result : results) {
-        latestResults[CellKey(result.hostname, result.svcName)] = result;
-        const auto row = rowForHost.find(result.hostname);
-        const auto column = colForService.find(result.svcName);
-        if (row == rowForHost.end() || column == colForService.end()) continue;
-        const Target& target = targets[static_cast<std::size_t>(rowTargets[row->second])];
-        if (!target.enabled || !holdsService(target, result.svcName)) continue;
-
-        wxRow& cells = gridSource->getRow(row->second);
-        const wxRowItem* item = cells.getItem(column->second);
-        bool changed = false;
-        const wxString text = resultCellText(result);
-        if (item != nullptr && item->getText() != text) {
-            if (item->getText().length() < text.length()) remeasure = true;
-            cells.setItemText(text, column->second, false);
-            changed = true;
-        }
-
-        const std::int32_t mode = alarmModeFor(target, globalMode);
-        const wxColour colour =
-            evaluateAlarm(result.hostname, result.svcName, result, now, period, mode, true, newAlarmCells);
-        if (item != nullptr && !themeColoursOnly && colour.IsOk()) {
-            const wxColour textColour = contrast(colour);
-            if (item->getBackground() != colour || item->getTextColour() != textColour) {
-                cells.setItemBackground(colour, column->second);
-                cells.setItemTextColour(textColour, column->second);
-                changed = true;
-            }
-        }
-        if (changed) changedRows.push_back(row->second);
-    }
-
-    if (gridSource != nullptr) {
-        const bool paused = isPaused();
-        if (paused) {
-            applyThemeColours();
-            applyStatusColours();
-        }
-        // Only a text that grew can move a row's or a column's edge; when one
-        // moved, the whole grid is laid out and repainted once.
-        const bool relaid = remeasure && gridSource->refit();
-        gridSource->endUpdate();
-        if (!paused && !relaid && grid != nullptr) grid->refreshRows(std::move(changedRows));
-    }
+    const MonitorBoard::BatchContext context{desktop->nowSeconds(), std::max(1, config->getScanPeriod()),
+                                             config->getAlarmMode(), isPaused()};
+    const MonitorBoard::BatchOutcome outcome = board.applyResults(TargetStore::instance().targets(), results, context);
+    if (gridSource != nullptr) painter->paintChanges(board, outcome.changed, context.paused);
     updateStatusIcons(false);
-
-    if (!newAlarmCells.empty()) raiseAlarms(newAlarmCells);
+    if (!outcome.newAlarmCells.empty()) raiseAlarms(outcome.newAlarmCells);
 }
 
 wxString MainWindow::resultCellText(const ScanResult& result) const {
-    const wxString suffix = result.details.empty() ? wxString() : " [" + wxString::FromUTF8(result.details) + "]";
-    switch (result.status) {
-        case ProbeStatus::Available:
-            if (result.latencyMs < 0) return tr("probe.available") + suffix;
-            return qv::translateFormatWx("probe.available_with_latency", result.latencyMs) + suffix;
-        case ProbeStatus::Timeout: return tr("probe.timeout") + suffix;
-        case ProbeStatus::Refused: return tr("probe.refused") + suffix;
-        default: return tr("probe.error") + suffix;
-    }
+    return GridPainter::resultCellText(result.status, result.latencyMs, result.details);
 }
 
 wxColour MainWindow::evaluateAlarm(const std::string& hostname, const std::string& svcName, const ScanResult& result,
                                    std::int64_t now, std::int32_t period, std::int32_t alarmMode, bool update,
                                    std::vector<CellKey>& newAlarmCells) {
-    const CellKey key(hostname, svcName);
-    if (result.status != ProbeStatus::Timeout) {
-        if (update) {
-            firstTimeoutAt.erase(key);
-            alarmedCells.erase(key);
-        }
-        switch (result.status) {
-            case ProbeStatus::Available: return kColourUp;
-            case ProbeStatus::Refused:
-            case ProbeStatus::Error: return kColourDown;
-            default: return wxColour();
-        }
-    }
-    if (!update) return kColourWarning;
-
-    const auto first = firstTimeoutAt.emplace(key, now).first;
-    bool alarm = false;
-    switch (alarmMode) {
-        case 0: alarm = true; break;
-        case 1: alarm = alarmedCells.insert(key).second; break;
-        case 2: alarm = (now - first->second) / std::max<std::int64_t>(1, period) > 2; break;
-        default: break;
-    }
-    if (!alarm) return kColourWarning;
-    newAlarmCells.push_back(key);
-    return kColourAlarm;
+    if (!update) return GridPainter::toneColour(plainTone(result.status));
+    const bool fired = board.alarms().observe(AlarmRule::Probe(hostname, svcName), result.status, now, period,
+                                              static_cast<AlarmMode>(alarmMode));
+    if (fired) newAlarmCells.emplace_back(hostname, svcName);
+    return GridPainter::toneColour(fired ? CellTone::Alarm : plainTone(result.status));
 }
 
 void MainWindow::applyStatusColours() {
     if (!database || gridSource == nullptr) return;
     const std::vector<Target>& targets = TargetStore::instance().targets();
-    const std::int64_t now = desktop->nowSeconds();
-    const std::int32_t period = std::max(1, config->getScanPeriod());
-    const std::int32_t globalMode = config->getAlarmMode();
-    const bool themeColoursOnly = config->getThemeColorsOnly();
-    const std::uint32_t columns = gridSource->getColumnCount();
-    std::vector<std::string> titles;
-    for (std::uint32_t column = firstServiceColumn(); column < columns; ++column) {
-        titles.push_back(gridSource->getColumnTitle(column).utf8_string());
-    }
-    std::vector<CellKey> unused;
-
-    gridSource->beginUpdate();
-    for (std::uint32_t row = 0; row < rowTargets.size() && row < gridSource->getRowCount(); ++row) {
-        const std::int32_t index = rowTargets[row];
-        if (index < 0 || static_cast<std::size_t>(index) >= targets.size()) continue;
-        const Target& target = targets[static_cast<std::size_t>(index)];
-        if (!target.enabled) continue;
-        const std::int32_t mode = alarmModeFor(target, globalMode);
-        for (std::size_t offset = 0; offset < titles.size(); ++offset) {
-            const std::string& title = titles[offset];
-            if (!holdsService(target, title)) continue;
-            const auto found = latestResults.find(CellKey(target.hostname, title));
-            if (found == latestResults.end()) continue;
-            const wxColour colour =
-                evaluateAlarm(target.hostname, title, found->second, now, period, mode, false, unused);
-            if (themeColoursOnly || !colour.IsOk()) continue;
-            const auto column = static_cast<std::uint32_t>(firstServiceColumn() + offset);
-            const wxColour background = dimWhenPaused(colour);
-            wxRow& cells = gridSource->getRow(row);
-            cells.setItemBackground(background, column);
-            cells.setItemTextColour(contrast(background), column);
-        }
-    }
-    gridSource->notifyChanged();
-    paintUptimeColumn();
-    gridSource->endUpdate();
+    board.settleTones(targets);
+    painter->paintStatusColours(board, targets, isPaused());
 }
 
-void MainWindow::raiseAlarms(const std::vector<CellKey>& newAlarmCells) {
-    if (newAlarmCells.empty()) return;
-    const std::filesystem::path sound = getResourcePath("houston.wav");
-    if (isRegularFile(sound)) {
-        desktop->playSound(sound);
-    } else {
-        desktop->ringBell();
-    }
-
-    if (!config->getOsNotifications()) return;
-    const wxString title = tr("notification.outage_title");
-    const wxString message =
-        newAlarmCells.size() == 1
-            ? qv::translateFormatWx("notification.outage_one", newAlarmCells.front().first,
-                                    newAlarmCells.front().second)
-            : qv::translateFormatWx("notification.outage_many", static_cast<std::int32_t>(newAlarmCells.size()));
-    notification = std::make_unique<wxNotificationMessage>(title, message, this, wxICON_INFORMATION);
-    wxIcon icon;
-    icon.CopyFromBitmap(getAppBitmap(32));
-    if (icon.IsOk()) notification->SetIcon(icon);
-    // A desktop without a notification service takes nothing; the sound and
-    // the cells have marked the outage already.
-    desktop->showNotification(*notification, title, message);
-}
+void MainWindow::raiseAlarms(const std::vector<CellKey>& newAlarmCells) { notifier.raise(newAlarmCells); }
 
 // --- Target commands --------------------------------------------------------
 
@@ -1417,11 +955,9 @@ void MainWindow::onToggleMonitoring(wxCommandEvent&) {
 
     // The row keeps its place and its service cells; only the host cell and
     // the colours change.
-    wxString hostText = wxString::FromUTF8(target.hostname);
-    if (!target.enabled) hostText << " " << tr("target.monitoring_disabled");
-    gridSource->setCellText(hostText, static_cast<std::uint32_t>(grid->getSelectedRow()), 0);
-
-    latestResults = loadLatestResults(database.get());
+    painter->writeHostCell(static_cast<std::uint32_t>(grid->getSelectedRow()), target);
+    board.loadResults(storedLatestResults(database.get()));
+    board.recount(TargetStore::instance().targets());
     applyThemeColours();
     applyStatusColours();
     reloadUptime(true);
@@ -1448,44 +984,6 @@ namespace {
 
 const char* const kConfigWildcard = "JSON files (*.json)|*.json";
 
-// Texts from a file (names inside messages) are cut to this many characters
-// when shown: laying out a message box of a huge text would hold the GUI
-// thread for minutes.
-constexpr std::size_t kShownTextMax = 400;
-
-wxString shortened(const wxString& text) {
-    if (text.length() <= kShownTextMax) return text;
-    return text.Left(kShownTextMax) + wxString::FromUTF8("\u2026");
-}
-
-// An exception's message as UTF-8; bytes that are not UTF-8 are kept as they
-// are rather than losing the whole message.
-void showErrorText(const char* what) {
-    wxString text = wxString::FromUTF8(what);
-    if (text.empty()) text = wxString::From8BitData(what);
-    showMessage(shortened(text), tr("dialog.error"), kErrorStyle, nullptr);
-}
-
-// A name from a file as a message shows it: control characters escaped (a
-// NUL would end the text), a huge name cut short.
-wxString shownName(const std::string& name) {
-    const std::string escaped = qv::escapeControlCharacters(name);
-    return shortened(wxString::FromUTF8(escaped.data(), escaped.size()));
-}
-
-// Why the file's targets cannot be stored, naming the target at fault.
-wxString targetFaultText(const TargetFault& fault, const std::vector<Target>& targets) {
-    const wxString host = shownName(targets[fault.targetIndex].hostname);
-    switch (fault.kind) {
-        case TargetFault::Kind::ControlCharacterInHostname:
-            return qv::translateFormatWx("config.hostname_control_character", host);
-        case TargetFault::Kind::TwinServiceName:
-            return qv::translateFormatWx("config.duplicate_service_name", host, shownName(fault.serviceName));
-        case TargetFault::Kind::SharedHostname: break;
-    }
-    return qv::translateFormatWx("config.duplicate_host", host);
-}
-
 }  // namespace
 
 void MainWindow::onSaveConfig(wxCommandEvent&) {
@@ -1496,7 +994,7 @@ void MainWindow::onSaveConfig(wxCommandEvent&) {
     try {
         saveConfiguration(std::string(path.ToUTF8()), store.services(), store.targets());
     } catch (const std::exception& error) {
-        showErrorText(error.what());
+        showMessage(qv::exceptionText(error.what()), tr("dialog.error"), kErrorStyle, nullptr);
         return;
     }
     showMessage(tr("config.saved"), tr("dialog.information"), kInformationStyle, nullptr);
@@ -1513,11 +1011,11 @@ void MainWindow::onLoadConfig(wxCommandEvent&) {
     try {
         configuration = loadConfiguration(std::string(path.ToUTF8()));
     } catch (const std::exception& error) {
-        showErrorText(error.what());
+        showMessage(qv::exceptionText(error.what()), tr("dialog.error"), kErrorStyle, nullptr);
         return;
     }
     if (const std::optional<TargetFault> fault = TargetFault::firstIn(configuration.targets)) {
-        showMessage(targetFaultText(*fault, configuration.targets), tr("dialog.error"), kErrorStyle, nullptr);
+        showMessage(qv::targetFaultText(*fault, configuration.targets), tr("dialog.error"), kErrorStyle, nullptr);
         return;
     }
 

@@ -2,28 +2,26 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <set>
-#include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include <wx/colour.h>
 #include <wx/datetime.h>
 #include <wx/event.h>
 #include <wx/frame.h>
-#include <wx/hashmap.h>
 #include <wx/timer.h>
 
+#include "app/AlarmNotifier.h"
+#include "app/CellKey.h"
 #include "app/MainWindowSeams.h"
 #include "app/ModalDialogCounter.h"
+#include "app/MonitorBoard.h"
 #include "core/ScanResult.h"
 
 class AppConfig;
 class DatabaseManager;
 class DesktopServices;
+class GridPainter;
 class ScanScheduler;
 class ThemeManager;
 class wxBeveledPanel;
@@ -32,7 +30,6 @@ class wxCellView;
 class wxCellViewDefaultDataSource;
 class wxGradientButton;
 class wxMenu;
-class wxNotificationMessage;
 class wxStaticText;
 class wxStatusBar;
 class wxTaskBarIcon;
@@ -44,12 +41,14 @@ class wxToolBar;
 // the scan engine, started by the constructor and stopped (its threads
 // joined) by the destructor before any member goes, and receives the engine's
 // three events. Targets are read from the TargetStore; the frame keeps no
-// copy of its own. Made once by the application and owned by the toolkit's
-// window tree. GUI thread only.
+// copy of its own. A batch of results goes from the engine to the board,
+// which says what changed and which alarms fired, then to the painter and
+// the notifier, then to the icons. Made once by the application and owned by
+// the toolkit's window tree. GUI thread only.
 class MainWindow : public wxFrame {
 public:
     // A probe: (host name, service name), UTF-8 as in the model.
-    using CellKey = std::pair<std::string, std::string>;
+    using CellKey = ::CellKey;
 
     // Builds the frame (FromDIP(800 x 600), centred, no smaller than that)
     // and starts monitoring. desktop null means systemDesktopServices();
@@ -105,6 +104,8 @@ public:
     std::unique_ptr<wxMenu> createGridContextMenu() const;
     // 3 with the uptime column, else 2.
     std::uint32_t firstServiceColumn() const;
+    // What the grid shows, without the widgets.
+    const MonitorBoard& monitorBoard() const { return board; }
 
     // Scan results and alarms.
     void applyScanResults(const std::vector<ScanResult>& results);
@@ -147,6 +148,8 @@ private:
     void onGridSelectionChanged(wxCommandEvent& event);
     void onGridColumnSorted(wxCommandEvent& event);
     void onGridContextMenu(wxContextMenuEvent& event);
+    // The commands follow the row the grid selects when it takes the focus.
+    void onGridFocus(wxFocusEvent& event);
 
     // Target commands.
     void onExit(wxCommandEvent& event);
@@ -196,22 +199,13 @@ private:
     std::unique_ptr<ScanScheduler> scheduler;
     wxDateTime lastScanCompleted;  // invalid until the first pass ends
     bool scanning = false;
-    std::int32_t iconState = 0;                  // 0 not yet computed, 1 no results, 2 all up, 3 some down, 4 paused
-    std::int64_t lastUptimeReload = 0;           // Unix seconds; 0 = never
-    std::map<std::string, double> uptimeByHost;  // percent; -1 = no data
-    std::map<CellKey, std::int64_t> firstTimeoutAt;  // Unix seconds
-    std::set<CellKey> alarmedCells;
-    bool uptimeColumnShown = false;
-    std::vector<std::int32_t> rowTargets;  // grid row to target index; -1 for a group header
-    // What each row of the grid was made for, by its key (keys survive sorts
-    // and copies; texts do not tell a group from a host of the same name).
-    struct RowOrigin {
-        std::int32_t target = -1;  // -1 for a group header
-        std::string group;         // a header's group name; empty = ungrouped
-    };
-    std::unordered_map<wxString, RowOrigin, wxStringHash, wxStringEqual> rowOrigins;
+    std::int32_t iconState = 0;         // 0 not yet computed, 1 no results, 2 all up, 3 some down, 4 paused
+    std::int64_t lastUptimeReload = 0;  // Unix seconds; 0 = never
     std::int32_t sortColumn = -1;
     std::int32_t sortOrder = 0;  // 0 none, 1 ascending, 2 descending
-    std::map<CellKey, ScanResult> latestResults;
-    std::unique_ptr<wxNotificationMessage> notification;
+    // The grid's model (rows, cells, latest results, alarm bookkeeping,
+    // uptimes), its painter, and the sound and notification of alarms.
+    MonitorBoard board;
+    std::unique_ptr<GridPainter> painter;
+    AlarmNotifier notifier;
 };

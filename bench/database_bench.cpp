@@ -322,7 +322,7 @@ void benchReads(const fs::path& path, std::int64_t ticks) {
         "CAST(AVG(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END) AS INTEGER),   "
         "MAX(CASE WHEN status = 0 AND latency_ms >= 0 THEN latency_ms ELSE NULL END),   "
         "MAX(CASE WHEN status = 0 THEN scanned_at ELSE NULL END),   MAX(scanned_at) "
-        "FROM scan_results INDEXED BY idx_scan_results_host_time WHERE hostname = ? AND svc_name = ? AND scanned_at >= "
+        "FROM scan_results INDEXED BY idx_scan_results_lookup_cover WHERE hostname = ? AND svc_name = ? AND scanned_at >= "
         "?;";
     for (const auto& [label, since] : {std::pair<const char*, std::int64_t>{"last hour", now - 3600},
                                        std::pair<const char*, std::int64_t>{"last 24 hours", now - kDay},

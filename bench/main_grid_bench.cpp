@@ -99,27 +99,13 @@ std::vector<ScanResult> resultBatch(int targets, int round) {
 
 // wxGrid filled with the texts the main grid shows for the same targets,
 // with or without sizing its columns to them.
-Timings peerFill(int targets, bool autoSize) {
+Timings peerFill(bool autoSize) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "wxGrid peer", wxPoint(0, 0), wxSize(1000, 800));
     auto* peer = new wxGrid(frame, wxID_ANY);
     peer->CreateGrid(0, 2 + kServices);
-    frame->Show();
-    pumpEvents();
-    const TargetStore& store = TargetStore::instance();
-    const Timings stats = measure(kRuns, [&] {
-        peer->BeginBatch();
-        if (peer->GetNumberRows() > 0) peer->DeleteRows(0, peer->GetNumberRows());
-        peer->AppendRows(targets);
-        for (int r = 0; r < targets; ++r) {
-            const Target& target = store.targets()[static_cast<std::size_t>(r)];
-            peer->SetCellValue(r, 0, wxString::FromUTF8(target.hostname));
-            peer->SetCellValue(r, 1, wxString::FromUTF8(target.ipAddress));
-            for (int c = 0; c < kServices; ++c) peer->SetCellValue(r, 2 + c, "n/a");
-        }
-        if (autoSize) peer->AutoSizeColumns(false);
-        peer->EndBatch();
-        peer->GetGridWindow()->Update();
-    });
+    qv::bench::showAndWaitForPaint(*frame, *peer->GetGridWindow());
+    const Timings stats =
+        measure(kRuns, [&] { qv::bench::fillGridPeer(*peer, TargetStore::instance().targets(), kServices, autoSize); });
     frame->Destroy();
     pumpEvents();
     return stats;
@@ -166,9 +152,8 @@ int main(int argc, char** argv) {
             seams.probeWorkers = 2;
             auto* window = new MainWindow("bench", themes, config, std::make_shared<DatabaseManager>(), desktop, seams);
             window->SetSize(1280, 1024);
-            window->Show();
-            pumpEvents();
             wxCellView* grid = MainWindowInspector::grid(*window);
+            qv::bench::showAndWaitForPaint(*window, *grid);
 
             std::printf("%d targets (%d rows with the group headers)\n", targets, targets + 10);
             const Timings rebuild = measure(kRuns, [&] { window->refreshGrid(true); });
@@ -181,8 +166,8 @@ int main(int argc, char** argv) {
                 window->refreshGrid(false);
                 grid->Update();
             });
-            const Timings peer = peerFill(targets, false);
-            const Timings peerSized = peerFill(targets, true);
+            const Timings peer = peerFill(false);
+            const Timings peerSized = peerFill(true);
             printStats("refreshGrid(true)", rebuild);
             printStats("refreshGrid(true) + paint", rebuildPainted);
             printStats("refreshGrid(false) with results + paint", rebuildResults);

@@ -25,6 +25,7 @@
 #include <wx/menu.h>
 
 #include "app/MainWindow.h"
+#include "app/command_ids.h"
 #include "bench/support/gui_bench.h"
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
         int englishId = 0;
         int otherId = 0;
         for (std::size_t position = 0; position < translator.languages().size(); ++position) {
-            const int id = 1100 + static_cast<int>(position);
+            const int id = qv::kIdLanguageFirst + static_cast<int>(position);
             if (translator.languages()[position].code == "en") englishId = id;
             if (translator.languages()[position].code == "xx") otherId = id;
         }
@@ -208,7 +209,8 @@ int main(int argc, char** argv) {
         if (source->getRowCount() == 0) std::printf("  (the grid is empty: its fill is not built in yet)\n");
 
         const Timings language = measure(*frame, [&](int round) { send(round % 2 == 0 ? otherId : englishId); });
-        const Timings theme = measure(*frame, [&](int round) { send(round % 2 == 0 ? 1012 : 1015); });
+        const Timings theme =
+            measure(*frame, [&](int round) { send(round % 2 == 0 ? qv::kIdThemeFirst + 2 : qv::kIdThemeFirst + 5); });
         print("language switch (en <-> xx), repaint", language);
         print("theme switch (Green <-> Slate), repaint", theme);
         // Where a language switch spends its time: its steps one by one.

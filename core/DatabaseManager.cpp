@@ -69,12 +69,6 @@ CREATE TABLE IF NOT EXISTS scan_results (
     details TEXT NOT NULL DEFAULT ''
 );
 
--- Serves the per-host time-window queries. The index of one probe's
--- results (hostname, svc_name, scanned_at, ..., added by the migrations)
--- starts with hostname too, but svc_name sits between it and scanned_at,
--- so a range on scanned_at cannot use it.
-CREATE INDEX IF NOT EXISTS idx_scan_results_host_time ON scan_results (hostname, scanned_at);
-
 -- Current state of every probe: exactly one row per (hostname, svc_name),
 -- so the main grid reads a table of a few dozen rows instead of searching
 -- the whole history for each one's newest entry. Written by saveScanResult().
@@ -139,10 +133,14 @@ const char* const kMigrations[] = {
 // probe's results by time alone, (hostname, svc_name, scanned_at): the
 // covering index starts with the same columns and serves every query it
 // served, so where the covering index exists that one is only bytes, about a
-// quarter of the history's.
+// quarter of the history's. Earlier files also hold an index of a host's
+// results by time, (hostname, scanned_at), which the uptime of a stretch of
+// history read; it reads the stretch probe by probe through the covering
+// index now, and that index is another fifth of the history's bytes.
 const char* const kCoveringIndexExistsSql =
     "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_scan_results_lookup_cover';";
-const char* const kDropLookupIndexSql = "DROP INDEX IF EXISTS idx_scan_results_lookup;";
+const char* const kDropCoveredIndexesSql =
+    "DROP INDEX IF EXISTS idx_scan_results_lookup; DROP INDEX IF EXISTS idx_scan_results_host_time;";
 
 const char* const kBackfillLatestSql =
     "INSERT INTO latest_scan_results   (hostname, svc_name, protocol, port, status, latency_ms, scanned_at, details) "
@@ -264,9 +262,13 @@ const char* const kStatsStretchSql =
 const char* const kCurrentStatusSql = "SELECT status FROM latest_scan_results WHERE hostname = ? AND svc_name = ?;";
 
 const char* const kUptimeAllTimeSql = "SELECT SUM(total), SUM(available) FROM scan_daily WHERE hostname = ?;";
+// The history of a host over a stretch of time is read probe by probe, each
+// through the index of one probe's results: the probes are those with a
+// roll-up (every save writes both) on the days the stretch covers.
 const char* const kUptimeWindowSql =
     "SELECT COUNT(*), SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results "
-    "WHERE hostname = ? AND scanned_at >= ?;";
+    "WHERE hostname = ?1 AND svc_name IN (SELECT svc_name FROM scan_daily WHERE hostname = ?1 AND day >= ?2 / 86400) "
+    "AND scanned_at >= ?2;";
 // The pieces of a window that starts inside a day: whole days from the
 // roll-ups, and the history of one stretch of the first day, counted as all
 // its results and those that were not available (status is never NULL).
@@ -275,9 +277,42 @@ const char* const kUptimeDaysAfterSql =
 const char* const kUptimeDaysFromSql =
     "SELECT SUM(total), SUM(available) FROM scan_daily WHERE hostname = ? AND day >= ?;";
 const char* const kUptimeStretchTotalSql =
-    "SELECT COUNT(*) FROM scan_results WHERE hostname = ? AND scanned_at >= ? AND scanned_at < ?;";
+    "SELECT COUNT(*) FROM scan_results WHERE hostname = ?1 "
+    "AND svc_name IN (SELECT svc_name FROM scan_daily WHERE hostname = ?1 AND day = ?2 / 86400) "
+    "AND scanned_at >= ?2 AND scanned_at < ?3;";
 const char* const kUptimeStretchUnavailableSql =
     "SELECT COUNT(*) FROM scan_results WHERE hostname = ? AND scanned_at >= ? AND scanned_at < ? AND status <> 0;";
+
+// The same pieces for every stored target at once, a row per target: its
+// host name, the two roll-up sums (or history counts) and, for a window that
+// starts inside a day, the stretch's count of all results and of those not
+// available.
+const char* const kHostsUptimeAllTimeSql =
+    "SELECT t.hostname, (SELECT SUM(total) FROM scan_daily d WHERE d.hostname = t.hostname), "
+    "(SELECT SUM(available) FROM scan_daily d WHERE d.hostname = t.hostname) FROM targets t;";
+const char* const kHostsUptimeWindowSql =
+    "SELECT t.hostname, (SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.svc_name IN "
+    "(SELECT svc_name FROM scan_daily d WHERE d.hostname = t.hostname AND d.day >= ?1 / 86400) "
+    "AND r.scanned_at >= ?1), "
+    "(SELECT SUM(CASE WHEN status = 0 THEN 1 ELSE 0 END) FROM scan_results r WHERE r.hostname = t.hostname "
+    "AND r.svc_name IN (SELECT svc_name FROM scan_daily d WHERE d.hostname = t.hostname AND d.day >= ?1 / 86400) "
+    "AND r.scanned_at >= ?1) FROM targets t;";
+const char* const kHostsUptimeDaysAfterSql =
+    "SELECT t.hostname, (SELECT SUM(total) FROM scan_daily d WHERE d.hostname = t.hostname AND d.day > ?1), "
+    "(SELECT SUM(available) FROM scan_daily d WHERE d.hostname = t.hostname AND d.day > ?1), "
+    "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.svc_name IN "
+    "(SELECT svc_name FROM scan_daily d WHERE d.hostname = t.hostname AND d.day = ?2 / 86400) "
+    "AND r.scanned_at >= ?2 AND r.scanned_at < ?3), "
+    "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.scanned_at >= ?2 AND r.scanned_at < ?3 "
+    "AND r.status <> 0) FROM targets t;";
+const char* const kHostsUptimeDaysFromSql =
+    "SELECT t.hostname, (SELECT SUM(total) FROM scan_daily d WHERE d.hostname = t.hostname AND d.day >= ?1), "
+    "(SELECT SUM(available) FROM scan_daily d WHERE d.hostname = t.hostname AND d.day >= ?1), "
+    "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.svc_name IN "
+    "(SELECT svc_name FROM scan_daily d WHERE d.hostname = t.hostname AND d.day = ?2 / 86400) "
+    "AND r.scanned_at >= ?2 AND r.scanned_at < ?3), "
+    "(SELECT COUNT(*) FROM scan_results r WHERE r.hostname = t.hostname AND r.scanned_at >= ?2 AND r.scanned_at < ?3 "
+    "AND r.status <> 0) FROM targets t;";
 
 // Reads a stored protocol text. A text that names no protocol (only a file
 // changed by other means holds one) makes the row unusable: it is logged and
@@ -376,6 +411,55 @@ std::optional<Counts> minus(const Counts& a, const Counts& b) {
     if (__builtin_sub_overflow(a.total, b.total, &difference.total)) return std::nullopt;
     if (__builtin_sub_overflow(a.available, b.available, &difference.available)) return std::nullopt;
     return difference;
+}
+
+// How the uptime of a window that starts at since is counted. All time and
+// a window that starts on day 0 (which also holds the results before the
+// epoch: the day number truncates toward zero) or on the last day of the
+// 64-bit range (no midnight after it) are counted whole; any other window is
+// the rest of its first day and every later day. The later days come from
+// their roll-ups (one row per service and day); the first day from the
+// shorter of its two stretches of history (at most half a day): the results
+// from since to midnight added to the later days, or those from its midnight
+// to since taken off the roll-ups from that day on. The counts are those of
+// the history itself, since every save writes both.
+struct UptimePlan {
+    enum Kind { AllTime, History, DaysAndStretch } kind = AllTime;
+    std::int64_t since = 0;
+    std::int64_t firstDay = 0;
+    bool stretchAfter = false;  // [since, midnight) added, else [day start, since) taken off
+    std::int64_t from = 0;      // the stretch of history, [from, to)
+    std::int64_t to = 0;
+};
+
+UptimePlan planUptime(std::int64_t since) {
+    UptimePlan plan;
+    plan.since = since;
+    if (since <= 0) return plan;
+    plan.firstDay = since / kSecondsPerDay;
+    if (plan.firstDay == 0 || since > std::numeric_limits<std::int64_t>::max() - kSecondsPerDay) {
+        plan.kind = UptimePlan::History;
+        return plan;
+    }
+    plan.kind = UptimePlan::DaysAndStretch;
+    const std::int64_t dayStart = plan.firstDay * kSecondsPerDay;
+    const std::int64_t dayEnd = dayStart + kSecondsPerDay;
+    plan.stretchAfter = dayEnd - since <= since - dayStart;
+    plan.from = plan.stretchAfter ? since : dayStart;
+    plan.to = plan.stretchAfter ? dayEnd : since;
+    return plan;
+}
+
+// The percentage of available results from the counted pieces of a window;
+// -1 when there is none, or when roll-up sums cannot be combined (a file
+// changed by other means).
+double uptimePercent(const UptimePlan& plan, const Counts& days, const Counts& stretch) {
+    std::optional<Counts> counts = days;
+    if (plan.kind == UptimePlan::DaysAndStretch)
+        counts = plan.stretchAfter ? plus(days, stretch) : minus(days, stretch);
+    if (!counts || counts->total <= 0) return -1;
+    const std::int64_t available = std::clamp<std::int64_t>(counts->available, 0, counts->total);
+    return static_cast<double>(available) * 100.0 / static_cast<double>(counts->total);
 }
 
 // True when the statement compiled. Otherwise logs Error "<operation> prepare
@@ -697,7 +781,7 @@ void DatabaseManager::migrate() {
     }
     if (covered) {
         char* errMsg = nullptr;
-        if (sqlite3_exec(connection, kDropLookupIndexSql, nullptr, nullptr, &errMsg) != SQLITE_OK)
+        if (sqlite3_exec(connection, kDropCoveredIndexesSql, nullptr, nullptr, &errMsg) != SQLITE_OK)
             globalLogger.log(LogLevel::Error, "Database migration failed: %s",
                              errMsg ? errMsg : sqlite3_errmsg(connection));
         sqlite3_free(errMsg);
@@ -1056,6 +1140,7 @@ ServiceStats DatabaseManager::loadServiceStats(const std::string& hostname, cons
 double DatabaseManager::loadHostUptime(const std::string& hostname, std::int64_t since) {
     std::lock_guard lock(mutex);
     if (!connection) return -1;
+    const UptimePlan plan = planUptime(since);
 
     // Runs one counting statement with the host name and the given 64-bit
     // bounds and reads its one row: (total, available), or a single count into
@@ -1072,50 +1157,72 @@ double DatabaseManager::loadHostUptime(const std::string& hostname, std::int64_t
         if (statement.columnCount() > 1) out.available = statement.columnInt64(1);
         return true;
     };
-    // All results and available ones of the host in [from, to): two counts of
-    // history rows, which no file can make overflow.
-    const auto countStretch = [&count](std::int64_t from, std::int64_t to, Counts& out) {
-        Counts unavailable;
-        if (!count(kUptimeStretchTotalSql, {from, to}, out)) return false;
-        if (!count(kUptimeStretchUnavailableSql, {from, to}, unavailable)) return false;
-        out.available = out.total - unavailable.total;
-        return true;
-    };
 
-    Counts counts;
-    const std::int64_t firstDay = since / kSecondsPerDay;
-    if (since <= 0) {
-        if (!count(kUptimeAllTimeSql, {}, counts)) return -1;
-    } else if (firstDay == 0 || since > std::numeric_limits<std::int64_t>::max() - kSecondsPerDay) {
-        // Day 0 also holds the results before the epoch (the day number
-        // truncates toward zero), so its roll-up cannot stand for a window;
-        // the last day of the 64-bit range has no midnight after it.
-        if (!count(kUptimeWindowSql, {since}, counts)) return -1;
-    } else {
-        // The window is the rest of its first day and every later day. The
-        // later days come from their roll-ups (one row per service and day);
-        // the first day comes from the shorter of its two stretches of history
-        // (at most half a day): the results from since to midnight, or the
-        // day's roll-up less the results from its midnight to since. The
-        // counts are those of the history itself, since every save writes both.
-        const std::int64_t dayStart = firstDay * kSecondsPerDay;
-        const std::int64_t dayEnd = dayStart + kSecondsPerDay;
-        Counts days;
-        Counts stretch;
-        std::optional<Counts> combined;
-        if (dayEnd - since <= since - dayStart) {
-            if (!count(kUptimeDaysAfterSql, {firstDay}, days) || !countStretch(since, dayEnd, stretch)) return -1;
-            combined = plus(days, stretch);
-        } else {
-            if (!count(kUptimeDaysFromSql, {firstDay}, days) || !countStretch(dayStart, since, stretch)) return -1;
-            combined = minus(days, stretch);
+    Counts days;
+    Counts stretch;
+    switch (plan.kind) {
+        case UptimePlan::AllTime:
+            if (!count(kUptimeAllTimeSql, {}, days)) return -1;
+            break;
+        case UptimePlan::History:
+            if (!count(kUptimeWindowSql, {plan.since}, days)) return -1;
+            break;
+        case UptimePlan::DaysAndStretch: {
+            Counts unavailable;
+            if (!count(plan.stretchAfter ? kUptimeDaysAfterSql : kUptimeDaysFromSql, {plan.firstDay}, days) ||
+                !count(kUptimeStretchTotalSql, {plan.from, plan.to}, stretch) ||
+                !count(kUptimeStretchUnavailableSql, {plan.from, plan.to}, unavailable)) {
+                return -1;
+            }
+            stretch.available = stretch.total - unavailable.total;
+            break;
         }
-        // Roll-up sums that cannot be combined (a file changed by other means)
-        // are no data.
-        if (!combined) return -1;
-        counts = *combined;
     }
-    if (counts.total <= 0) return -1;
-    const std::int64_t available = std::clamp<std::int64_t>(counts.available, 0, counts.total);
-    return static_cast<double>(available) * 100.0 / static_cast<double>(counts.total);
+    return uptimePercent(plan, days, stretch);
+}
+
+std::map<std::string, double> DatabaseManager::loadHostsUptime(const std::vector<std::string>& hostnames,
+                                                               std::int64_t since) {
+    std::map<std::string, double> uptime;
+    for (const std::string& hostname : hostnames) uptime.emplace(hostname, -1);
+    std::lock_guard lock(mutex);
+    if (!connection || hostnames.empty()) return uptime;
+    const UptimePlan plan = planUptime(since);
+
+    // One statement for the stored targets, the pieces of each one's window
+    // as loadHostUptime counts them.
+    std::map<std::string, double> stored;
+    bool read = false;
+    {
+        SqliteStatement statement(connection, plan.kind == UptimePlan::AllTime   ? kHostsUptimeAllTimeSql
+                                              : plan.kind == UptimePlan::History ? kHostsUptimeWindowSql
+                                              : plan.stretchAfter                ? kHostsUptimeDaysAfterSql
+                                                                                 : kHostsUptimeDaysFromSql);
+        if (!preparedOrLogged(connection, statement, "Load hosts uptime")) return uptime;
+        if (plan.kind == UptimePlan::History) statement.bindInt64(1, plan.since);
+        if (plan.kind == UptimePlan::DaysAndStretch) {
+            statement.bindInt64(1, plan.firstDay);
+            statement.bindInt64(2, plan.from);
+            statement.bindInt64(3, plan.to);
+        }
+        int rc = SQLITE_ROW;
+        while ((rc = statement.step()) == SQLITE_ROW) {
+            const Counts days{statement.columnInt64(1), statement.columnInt64(2)};
+            Counts stretch;
+            if (plan.kind == UptimePlan::DaysAndStretch) {
+                stretch.total = statement.columnInt64(3);
+                stretch.available = stretch.total - statement.columnInt64(4);
+            }
+            stored.emplace(statement.columnText(0), uptimePercent(plan, days, stretch));
+        }
+        read = rc == SQLITE_DONE;
+    }
+    // A sum that does not fit (a file changed by other means) fails the whole
+    // statement: each host is then counted on its own, which gives no data
+    // for that host alone. A host the table does not hold is counted alone.
+    for (auto& [hostname, percent] : uptime) {
+        const auto found = read ? stored.find(hostname) : stored.end();
+        percent = found != stored.end() ? found->second : loadHostUptime(hostname, since);
+    }
+    return uptime;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ public:
     // Percentage 0..100 of available results over all services of the host,
     // -1 when there is none or on failure.
     double loadHostUptime(const std::string& hostname, std::int64_t since);
+    // The same figure for each of the hosts, read in one statement.
+    std::map<std::string, double> loadHostsUptime(const std::vector<std::string>& hostnames, std::int64_t since);
 
 private:
     bool execute(const std::string& sql);

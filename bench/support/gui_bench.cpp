@@ -5,8 +5,11 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/grid.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/utils.h>
+#include <wx/window.h>
 
 namespace qv::bench {
 namespace {
@@ -25,6 +28,38 @@ double msSince(std::chrono::steady_clock::time_point start) {
 Timings summarise(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     return {samples[samples.size() / 2], samples.front(), samples.back()};
+}
+
+void showAndWaitForPaint(wxWindow& topLevel, wxWindow& painted) {
+    bool paintedOnce = false;
+    const auto watch = [&paintedOnce](wxPaintEvent& event) {
+        paintedOnce = true;
+        event.Skip();
+    };
+    painted.Bind(wxEVT_PAINT, watch);
+    topLevel.Show();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!paintedOnce && std::chrono::steady_clock::now() < deadline) {
+        pumpEvents();
+        if (!paintedOnce) wxMilliSleep(1);
+    }
+    painted.Unbind(wxEVT_PAINT, watch);
+    pumpEvents();
+}
+
+void fillGridPeer(wxGrid& peer, const std::vector<Target>& targets, int services, bool autoSize) {
+    peer.BeginBatch();
+    if (peer.GetNumberRows() > 0) peer.DeleteRows(0, peer.GetNumberRows());
+    peer.AppendRows(static_cast<int>(targets.size()));
+    for (std::size_t r = 0; r < targets.size(); ++r) {
+        const auto row = static_cast<int>(r);
+        peer.SetCellValue(row, 0, wxString::FromUTF8(targets[r].hostname));
+        peer.SetCellValue(row, 1, wxString::FromUTF8(targets[r].ipAddress));
+        for (int c = 0; c < services; ++c) peer.SetCellValue(row, 2 + c, "n/a");
+    }
+    if (autoSize) peer.AutoSizeColumns(false);
+    peer.EndBatch();
+    peer.GetGridWindow()->Update();
 }
 
 void pumpEvents() {

@@ -8,6 +8,11 @@
 #include <functional>
 #include <vector>
 
+#include "core/Target.h"
+
+class wxGrid;
+class wxWindow;
+
 namespace qv::bench {
 
 // Milliseconds from start to now.
@@ -27,6 +32,18 @@ Timings summarise(std::vector<double> samples);
 // Runs the event loop until nothing is pending: the toolkit's own sources,
 // wx's pending events and the idle handlers (bounded).
 void pumpEvents();
+
+// Shows a top-level window and runs the event loop until the window inside
+// it (or the window itself) has painted once, at most 5 s: a window the X
+// server has not mapped yet paints nothing, which would make the first
+// measurements of its painting look free.
+void showAndWaitForPaint(wxWindow& topLevel, wxWindow& painted);
+
+// The peer of the main grid's rebuild: wxGrid (made with 2 + services
+// columns) emptied and filled with what the main grid shows for the targets,
+// the host name, the address and "n/a" in each service column, its columns
+// sized to their texts when asked, and painted.
+void fillGridPeer(wxGrid& peer, const std::vector<Target>& targets, int services, bool autoSize);
 
 // Starts the toolkit (its log on standard error), runs body inside an
 // active event loop and ends the toolkit. 0, or 1 with a line on standard

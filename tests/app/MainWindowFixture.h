@@ -2,7 +2,8 @@
 // The pieces the main window's tests build their fixtures from: the parts the
 // frame is made of (settings, themes, database, a recording desktop and a
 // scripted sensor), opening and closing the frame, sending it menu commands,
-// and the process-wide translator and target store put back to a known state.
+// finding its grid and its resume button, the icons of a state, and the
+// process-wide translator and target store put back to a known state.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,10 +13,13 @@
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/icon.h>
+#include <wx/iconbndl.h>
 #include <wx/image.h>
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
+#include "app/command_ids.h"
+#include "app/status_icons.h"
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/Target.h"
@@ -26,6 +30,9 @@
 #include "tests/support/GuiTest.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/toolkit/ThemeManager.h"
+#include "ui/toolkit/wxCellView.h"
+#include "ui/toolkit/wxCellViewDefaultDataSource.h"
+#include "ui/toolkit/wxGradientButton.h"
 
 namespace qv::test {
 
@@ -56,6 +63,21 @@ inline std::vector<unsigned char> pixelsOf(const wxIcon& icon) {
     wxBitmap bitmap;
     bitmap.CopyFromIcon(icon);
     return pixelsOf(bitmap);
+}
+
+// Whether a frame's icons are the pictures of an icon state (1 to 4), at
+// each of the five sizes.
+inline testing::AssertionResult iconsShowState(const wxFrame& frame, std::int32_t state) {
+    const wxIconBundle icons = frame.GetIcons();
+    if (icons.GetIconCount() != 5) return testing::AssertionFailure() << icons.GetIconCount() << " icons";
+    for (const int size : {16, 24, 32, 48, 64}) {
+        const wxIcon icon = icons.GetIconOfExactSize(wxSize(size, size));
+        if (!icon.IsOk()) return testing::AssertionFailure() << "no icon of " << size << " pixels";
+        if (pixelsOf(icon) != pixelsOf(makeStatusIconBitmap(size, state))) {
+            return testing::AssertionFailure() << "the icon of " << size << " pixels is not that of state " << state;
+        }
+    }
+    return testing::AssertionSuccess();
 }
 
 // By default a test starts in English with an empty store, a database that
@@ -151,6 +173,30 @@ protected:
         wxCommandEvent event(wxEVT_MENU, id);
         event.SetEventObject(&target);
         target.ProcessWindowEvent(event);
+    }
+
+    // The grid, found by its id as any window finds a child, and the data
+    // source it shows; null before the frame is open.
+    wxCellView* grid() const {
+        return window != nullptr ? dynamic_cast<wxCellView*>(window->FindWindow(qv::kIdGrid)) : nullptr;
+    }
+    wxCellViewDefaultDataSource* gridSource() const {
+        wxCellView* found = grid();
+        return found != nullptr ? dynamic_cast<wxCellViewDefaultDataSource*>(found->getDataSource()) : nullptr;
+    }
+    // The paused banner's resume button, found by its id.
+    wxGradientButton* resumeButton() const {
+        return window != nullptr ? dynamic_cast<wxGradientButton*>(window->FindWindow(qv::kIdResume)) : nullptr;
+    }
+    // The target index of every grid row, as the commands find it (-1 for a
+    // group header).
+    std::vector<std::int32_t> rowMap() const {
+        std::vector<std::int32_t> map;
+        const std::uint32_t rows = gridSource() != nullptr ? gridSource()->getRowCount() : 0;
+        for (std::uint32_t row = 0; row < rows; ++row) {
+            map.push_back(window->targetIndexForRow(static_cast<std::int32_t>(row)));
+        }
+        return map;
     }
 
     std::filesystem::path folder;        // of the database file, when the test has one

@@ -1,21 +1,22 @@
 #pragma once
 
-// What the main window's tests read and set inside the window. Header-only,
-// for the tests in tests/app.
+// What the main window's tests read and set inside the window where no
+// window, command or public member leads: the engine, the scan state, the
+// banner, the paused timer, the tray, the kept sort, the uptimes, the last
+// notification and the two handlers that take any id; and the frame's own
+// grid members. Header-only, for the tests in tests/app and the benchmarks.
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "app/MainWindow.h"
+#include "app/command_ids.h"
 #include "engine/ScanScheduler.h"
 
 class wxBeveledPanel;
 class wxCellView;
 class wxCellViewDefaultDataSource;
-class wxGradientButton;
 class wxStaticText;
 class wxTaskBarIcon;
 class wxNotificationMessage;
@@ -24,51 +25,35 @@ struct MainWindowInspector {
     static ScanScheduler& scheduler(MainWindow& window) { return *window.scheduler; }
     static wxCellView* grid(MainWindow& window) { return window.grid; }
     static wxCellViewDefaultDataSource* gridSource(MainWindow& window) { return window.gridSource; }
-    static std::vector<std::int32_t>& rowTargets(MainWindow& window) { return window.rowTargets; }
     static bool scanning(const MainWindow& window) { return window.scanning; }
     static const wxDateTime& lastScanCompleted(const MainWindow& window) { return window.lastScanCompleted; }
 
-    // Scan state, the paused display and the icons.
+    // Scan state, the paused display and the tray.
     static wxBeveledPanel* bannerPanel(MainWindow& window) { return window.bannerPanel; }
     static wxStaticText* bannerText(MainWindow& window) { return window.bannerText; }
-    static wxGradientButton* resumeButton(MainWindow& window) { return window.resumeButton; }
-    static wxBeveledPanel* mainPanel(MainWindow& window) { return window.mainPanel; }
     static wxTimer& pausedTimer(MainWindow& window) { return window.pausedTimer; }
     static void setLastScanCompleted(MainWindow& window, const wxDateTime& moment) {
         window.lastScanCompleted = moment;
     }
     static void setScanning(MainWindow& window, bool scanning) { window.scanning = scanning; }
-    static std::int32_t iconState(const MainWindow& window) { return window.iconState; }
-    static std::map<MainWindow::CellKey, ScanResult>& latestResults(MainWindow& window) { return window.latestResults; }
     static wxTaskBarIcon* trayIcon(MainWindow& window) { return window.trayIcon; }
-    static void sendStartStop(MainWindow& window) {
-        wxCommandEvent event(wxEVT_MENU, 2007);
-        window.onStartStop(event);
-    }
-    static void sendScanNow(MainWindow& window) {
-        wxCommandEvent event(wxEVT_MENU, 2008);
-        window.onScanNow(event);
-    }
+    // The tray menu's items are bound on the menu, not on the frame.
     static void trayRestore(MainWindow& window) {
-        wxCommandEvent event(wxEVT_MENU, 1018);
+        wxCommandEvent event(wxEVT_MENU, qv::kIdTrayRestore);
         window.onTrayRestore(event);
     }
     static void trayExit(MainWindow& window) {
-        wxCommandEvent event(wxEVT_MENU, 1019);
+        wxCommandEvent event(wxEVT_MENU, qv::kIdTrayExit);
         window.onTrayExit(event);
     }
 
     // The grid, scan results and alarms.
-    static bool uptimeColumnShown(const MainWindow& window) { return window.uptimeColumnShown; }
-    static std::map<std::string, double>& uptimeByHost(MainWindow& window) { return window.uptimeByHost; }
-    static std::int64_t lastUptimeReload(const MainWindow& window) { return window.lastUptimeReload; }
+    static void setUptimeByHost(MainWindow& window, std::map<std::string, double> uptime) {
+        window.board.setUptime(std::move(uptime));
+    }
     static std::int32_t sortColumn(const MainWindow& window) { return window.sortColumn; }
     static std::int32_t sortOrder(const MainWindow& window) { return window.sortOrder; }
-    static std::map<MainWindow::CellKey, std::int64_t>& firstTimeoutAt(MainWindow& window) {
-        return window.firstTimeoutAt;
-    }
-    static std::set<MainWindow::CellKey>& alarmedCells(MainWindow& window) { return window.alarmedCells; }
-    static wxNotificationMessage* notification(MainWindow& window) { return window.notification.get(); }
+    static wxNotificationMessage* notification(MainWindow& window) { return window.notifier.lastNotification(); }
 
     // Theme and language switching; window, language and help commands.
     // The two handlers with any command id, also one their binding never

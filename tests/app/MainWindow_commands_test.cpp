@@ -22,6 +22,7 @@
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
+#include "app/command_ids.h"
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/TargetStore.h"
@@ -46,13 +47,6 @@ namespace fs = std::filesystem;
 using qv::test::pumpUntil;
 
 namespace {
-
-// Command ids of the menus.
-constexpr int kAddHost = 1003;
-constexpr int kEditHost = 1004;
-constexpr int kDeleteHost = 1005;
-constexpr int kViewStatistics = 1016;
-constexpr int kToggleMonitoring = 1017;
 
 // The message box's buttons: Yes (or OK), No.
 constexpr int kYes = 34;
@@ -240,10 +234,15 @@ protected:
         store().setDatabase(database);
         makeParts();
         desktop->addresses = {{"new.example", "127.0.0.9"}};
+        // Results of the engine's first pass would change the grid while a
+        // dialog's loop runs, whatever the command did: the probes wait.
+        sensor->hold();
     }
 
     void TearDown() override {
         answers.reset();
+        // The engine's stop waits for the probes inside the sensor.
+        sensor->release();
         closeWindow();
         // A closed database: the store empties and writes nowhere.
         detachTheStore();
@@ -261,8 +260,7 @@ protected:
         return *answers;
     }
 
-    wxCellView* grid() { return MainWindowInspector::grid(*window); }
-    wxCellViewDefaultDataSource* source() { return MainWindowInspector::gridSource(*window); }
+    wxCellViewDefaultDataSource* source() { return gridSource(); }
 
     // The grid row of a host's target; -1 when none shows it.
     int rowOf(const std::string& host) {
@@ -372,7 +370,7 @@ TEST_F(MainWindowCommandsTest, TargetCommandsWithoutATargetRowDoNothing) {
     const std::size_t windowsBefore = wxTopLevelWindows.size();
 
     for (const int row : {-1, header}) {
-        for (const int id : {kEditHost, kDeleteHost, kToggleMonitoring, kViewStatistics}) {
+        for (const int id : {qv::kIdEditHost, qv::kIdDeleteHost, qv::kIdToggleMonitoring, qv::kIdViewStatistics}) {
             SCOPED_TRACE(testing::Message() << "row " << row << ", command " << id);
             select(row);
             answer();
@@ -396,7 +394,7 @@ TEST_F(MainWindowCommandsTest, AddStoresTheResolvedTargetAndShowsItsRow) {
     openWindow();
     answer().then(
         fillThenClick([](AddTargetWindow& d) { hostAndFirstService(d, "  new.example "); }, AddTargetWindow::ID_OK));
-    command(kAddHost);
+    command(qv::kIdAddHost);
 
     ASSERT_EQ(answers->seen.size(), 1u);
     EXPECT_FALSE(answers->seen[0].messageBox);
@@ -419,7 +417,7 @@ TEST_F(MainWindowCommandsTest, AddThenCancelChangesNothing) {
     const std::vector<std::string> rowsBefore = gridRows();
     answer().then(
         fillThenClick([](AddTargetWindow& d) { hostAndFirstService(d, "new.example"); }, AddTargetWindow::ID_CANCEL));
-    command(kAddHost);
+    command(qv::kIdAddHost);
 
     ASSERT_EQ(answers->seen.size(), 1u);
     EXPECT_EQ(hostnames(store().targets()), (std::vector<std::string>{"a.example"}));
@@ -442,7 +440,7 @@ TEST_F(MainWindowCommandsTest, EditStoresTheChangesAndKeepsTheHttpOverrides) {
 
     answer().then(
         fillThenClick([](AddTargetWindow& d) { description(d)->ChangeValue("  edited "); }, AddTargetWindow::ID_OK));
-    command(kEditHost);
+    command(qv::kIdEditHost);
 
     ASSERT_EQ(answers->seen.size(), 1u);
     EXPECT_EQ(answers->seen[0].caption, utf8(tr("edit_target.title")));
@@ -468,7 +466,7 @@ TEST_F(MainWindowCommandsTest, EditCancelledChangesNothing) {
     const std::vector<std::string> rowsBefore = gridRows();
     answer().then(fillThenClick([](AddTargetWindow& d) { d.editedTarget().description = "not taken"; },
                                 AddTargetWindow::ID_CANCEL));
-    command(kEditHost);
+    command(qv::kIdEditHost);
     ASSERT_EQ(answers->seen.size(), 1u);
     EXPECT_EQ(store().targetAt(0).description, "");
     EXPECT_EQ(database->loadTargets().at(0).description, "");
@@ -499,7 +497,7 @@ TEST_F(MainWindowCommandsTest, DeleteAsksAndYesRemovesTheTargetButNotItsHistory)
     const std::vector<std::string> rowsBefore = gridRows();
 
     answer().click(kNo);
-    command(kDeleteHost);
+    command(qv::kIdDeleteHost);
     ASSERT_EQ(answers->seen.size(), 1u);
     EXPECT_TRUE(answers->seen[0].messageBox);
     EXPECT_EQ(answers->seen[0].caption, utf8(tr("dialog.confirm")));
@@ -509,7 +507,7 @@ TEST_F(MainWindowCommandsTest, DeleteAsksAndYesRemovesTheTargetButNotItsHistory)
     EXPECT_EQ(gridRows(), rowsBefore);
 
     answer().click(kYes);
-    command(kDeleteHost);
+    command(qv::kIdDeleteHost);
     ASSERT_EQ(answers->seen.size(), 1u);
     EXPECT_EQ(answers->unexpected, 0);
     EXPECT_EQ(hostnames(store().targets()), (std::vector<std::string>{"a.example"}));
@@ -536,7 +534,7 @@ TEST_F(MainWindowCommandsTest, ToggleMonitoringTwiceStoresEachStepAndKeepsTheRow
     answer();
     for (const bool enabled : {false, true}) {
         SCOPED_TRACE(enabled);
-        command(kToggleMonitoring);
+        command(qv::kIdToggleMonitoring);
         EXPECT_EQ(store().targetAt(1).enabled, enabled);
         EXPECT_TRUE(store().targetAt(0).enabled);
         const std::vector<Target> storedTargets = database->loadTargets();
@@ -571,8 +569,8 @@ TEST_F(MainWindowCommandsTest, ViewStatisticsOpensAWindowEachTime) {
     ASSERT_TRUE(statisticsWindows().empty());
 
     answer();
-    command(kViewStatistics);
-    command(kViewStatistics);
+    command(qv::kIdViewStatistics);
+    command(qv::kIdViewStatistics);
     const std::vector<HostStatisticsWindow*> opened = statisticsWindows();
     ASSERT_EQ(opened.size(), 2u);
     for (HostStatisticsWindow* statistics : opened) {
@@ -617,7 +615,7 @@ TEST_F(MainWindowCommandsTest, WriteTheDatabaseRefusesIsReportedAndTheChangeStil
             .then(fillThenClick([](AddTargetWindow& d) { hostAndFirstService(d, "new.example"); },
                                 AddTargetWindow::ID_OK))
             .click(kYes);
-        command(kAddHost);
+        command(qv::kIdAddHost);
         expectReported("new.example");
         EXPECT_GE(rowOf("new.example"), 0);
         EXPECT_EQ(findTarget(database->loadTargets(), "new.example"), nullptr);
@@ -629,7 +627,7 @@ TEST_F(MainWindowCommandsTest, WriteTheDatabaseRefusesIsReportedAndTheChangeStil
             .then(fillThenClick([](AddTargetWindow& d) { description(d)->ChangeValue("refused"); },
                                 AddTargetWindow::ID_OK))
             .click(kYes);
-        command(kEditHost);
+        command(qv::kIdEditHost);
         expectReported("a.example");
         EXPECT_EQ(store().targetAt(0).description, "refused");
         EXPECT_EQ(findTarget(database->loadTargets(), "a.example")->description, "");
@@ -638,7 +636,7 @@ TEST_F(MainWindowCommandsTest, WriteTheDatabaseRefusesIsReportedAndTheChangeStil
         SCOPED_TRACE("toggle");
         selectHost("a.example");
         answer().click(kYes);
-        command(kToggleMonitoring);
+        command(qv::kIdToggleMonitoring);
         ASSERT_EQ(answers->seen.size(), 1u);
         EXPECT_EQ(answers->seen[0].caption, utf8(tr("dialog.error")));
         EXPECT_EQ(answers->seen[0].text, utf8(qv::translateFormatWx("main.save_failed", "a.example")));
@@ -649,7 +647,7 @@ TEST_F(MainWindowCommandsTest, WriteTheDatabaseRefusesIsReportedAndTheChangeStil
         SCOPED_TRACE("delete");
         selectHost("b.example");
         answer().click(kYes).click(kYes);
-        command(kDeleteHost);
+        command(qv::kIdDeleteHost);
         expectReported("b.example");
         EXPECT_EQ(rowOf("b.example"), -1);
         EXPECT_NE(findTarget(database->loadTargets(), "b.example"), nullptr);

@@ -21,6 +21,7 @@
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
+#include "app/command_ids.h"
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/TargetStore.h"
@@ -50,10 +51,6 @@ using qv::test::pumpUntil;
 namespace {
 
 wxString tr(const char* key) { return Translator::instance().translateWx(key); }
-
-constexpr int kIdSaveConfig = 1000;
-constexpr int kIdLoadConfig = 1001;
-constexpr int kIdStartStop = 2007;
 
 // The message box wraps long lines; texts are compared with every line break
 // as a blank.
@@ -185,7 +182,7 @@ protected:
     // cell of every row (the service cells change as results come in).
     std::vector<std::string> gridHosts() {
         std::vector<std::string> shown;
-        const wxCellViewDefaultDataSource& source = *MainWindowInspector::gridSource(*window);
+        const wxCellViewDefaultDataSource& source = *gridSource();
         for (std::uint32_t column = 0; column < source.getColumnCount(); ++column) {
             shown.push_back("column " + source.getColumnTitle(column).utf8_string());
         }
@@ -204,7 +201,7 @@ protected:
         ASSERT_FALSE(gridBefore.empty());
         desktop->chosenFile = wxString::FromUTF8(path.string());
         MessageBoxes boxes;
-        command(kIdLoadConfig);
+        command(qv::kIdLoadConfig);
         ASSERT_EQ(boxes.seen().size(), 2u);
         EXPECT_EQ(boxes.seen()[0].caption, tr("dialog.confirm"));
         EXPECT_EQ(boxes.seen()[1].caption, tr("dialog.error"));
@@ -246,7 +243,7 @@ TEST_F(MainWindowConfigTest, SaveAsksForAFileAndWritesTheStoreThere) {
     const fs::path path = folder / "exported ü.json";
     desktop->chosenFile = wxString::FromUTF8(path.string());
     MessageBoxes boxes;
-    command(kIdSaveConfig);
+    command(qv::kIdSaveConfig);
 
     ASSERT_EQ(desktop->fileRequests.size(), 1u);
     const auto& request = desktop->fileRequests[0];
@@ -277,7 +274,7 @@ TEST_F(MainWindowConfigTest, AFailedSaveShowsTheErrorAndKeepsTheOldFile) {
         SCOPED_TRACE(c.path);
         desktop->chosenFile = wxString::FromUTF8(c.path.string());
         MessageBoxes boxes;
-        command(kIdSaveConfig);
+        command(qv::kIdSaveConfig);
         EXPECT_EQ(boxes.lines(), std::vector<wxString>{tr("dialog.error") + ": " + wxString::FromUTF8(c.expected)});
     }
 
@@ -288,7 +285,7 @@ TEST_F(MainWindowConfigTest, AFailedSaveShowsTheErrorAndKeepsTheOldFile) {
     TargetStore::instance().addTarget(bad);
     desktop->chosenFile = wxString::FromUTF8(existing.string());
     MessageBoxes boxes;
-    command(kIdSaveConfig);
+    command(qv::kIdSaveConfig);
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_EQ(boxes.seen()[0].caption, tr("dialog.error"));
     EXPECT_FALSE(boxes.seen()[0].text.empty()) << "the library's message";
@@ -300,8 +297,8 @@ TEST_F(MainWindowConfigTest, CancelledFileDialogsDoNothing) {
     const std::vector<std::string> before = storedRows();
     desktop->chosenFile.clear();
     MessageBoxes boxes;
-    command(kIdSaveConfig);
-    command(kIdLoadConfig);
+    command(qv::kIdSaveConfig);
+    command(qv::kIdLoadConfig);
     EXPECT_TRUE(boxes.seen().empty());
     ASSERT_EQ(desktop->fileRequests.size(), 2u);
     EXPECT_EQ(desktop->fileRequests[1].message, "Load configuration");
@@ -321,7 +318,7 @@ TEST_F(MainWindowConfigTest, AnsweringNoReadsNothing) {
     desktop->chosenFile = wxString::FromUTF8((folder / "not-there.json").string());
     MessageBoxes boxes;
     boxes.answerQuestionsWith({wxNO});
-    command(kIdLoadConfig);
+    command(qv::kIdLoadConfig);
     EXPECT_EQ(boxes.lines(),
               std::vector<wxString>{tr("dialog.confirm") + ": " + flat(tr("config.load_replace_confirm"))});
     EXPECT_EQ(hostnames(TargetStore::instance().targets()), std::vector<std::string>{"127.0.0.2"});
@@ -358,7 +355,7 @@ TEST_F(MainWindowConfigTest, ABadFileChangesNothingAndNeverStopsTheEngine) {
         const fs::path path = writeConfiguration("bad.json", c.text);
         desktop->chosenFile = wxString::FromUTF8(path.string());
         MessageBoxes boxes;
-        command(kIdLoadConfig);
+        command(qv::kIdLoadConfig);
         ASSERT_EQ(boxes.seen().size(), 2u);
         EXPECT_EQ(boxes.seen()[0].caption, tr("dialog.confirm"));
         EXPECT_EQ(boxes.seen()[1].caption, tr("dialog.error"));
@@ -376,7 +373,7 @@ TEST_F(MainWindowConfigTest, ABadFileChangesNothingAndNeverStopsTheEngine) {
         const fs::path path = writeConfiguration("bad.json", text);
         desktop->chosenFile = wxString::FromUTF8(path.string());
         MessageBoxes boxes;
-        command(kIdLoadConfig);
+        command(qv::kIdLoadConfig);
         ASSERT_EQ(boxes.seen().size(), 2u);
         EXPECT_TRUE(boxes.seen()[1].text.StartsWith("JSON parse error: ")) << boxes.seen()[1].text;
         EXPECT_EQ(storedRows(), before);
@@ -462,7 +459,7 @@ TEST_F(MainWindowConfigTest, ATargetWithTwoServicesOfOneNameIsRefusedNamingTarge
   ], "version": 1})");
     desktop->chosenFile = wxString::FromUTF8(apart.string());
     MessageBoxes boxes;
-    command(kIdLoadConfig);
+    command(qv::kIdLoadConfig);
     ASSERT_EQ(boxes.seen().size(), 2u);
     EXPECT_EQ(boxes.seen()[1].caption, tr("dialog.information"));
     EXPECT_EQ(hostnames(TargetStore::instance().targets()), (std::vector<std::string>{"127.0.0.5", "127.0.0.6"}));
@@ -475,7 +472,7 @@ TEST_F(MainWindowConfigTest, ImportReplacesEverythingAndTheEngineProbesTheNewHos
     const fs::path path = writeConfiguration("loopback.json", kLoopbackFile);
     desktop->chosenFile = wxString::FromUTF8(path.string());
     MessageBoxes boxes;
-    command(kIdLoadConfig);
+    command(qv::kIdLoadConfig);
 
     // Two targets and three services read; the catalogue keeps one of the two equal ones.
     const wxString loaded = qv::translateFormatWx("config.loaded", std::uint64_t{2}, std::uint64_t{3});
@@ -515,7 +512,7 @@ TEST_F(MainWindowConfigTest, AfterAnImportTheRealEngineProbesLoopbackHosts) {
                              std::to_string(v6.port()) + R"(}]}]})";
     desktop->chosenFile = wxString::FromUTF8(writeConfiguration("real.json", text).string());
     MessageBoxes boxes;
-    command(kIdLoadConfig);
+    command(qv::kIdLoadConfig);
     ASSERT_EQ(boxes.seen().size(), 2u);
     EXPECT_EQ(boxes.seen()[1].caption, tr("dialog.information"));
 
@@ -539,20 +536,20 @@ TEST_F(MainWindowConfigTest, AfterAnImportTheRealEngineProbesLoopbackHosts) {
 
 TEST_F(MainWindowConfigTest, ImportWhilePausedResumesMonitoringAndRemovesTheBanner) {
     openWindow();
-    command(kIdStartStop);
+    command(qv::kIdStartStop);
     ASSERT_FALSE(engine().isRunning());
     ASSERT_TRUE(MainWindowInspector::bannerPanel(*window)->IsShown());
     const wxString pausedTitle = window->GetTitle();
     const fs::path path = writeConfiguration("loopback.json", kLoopbackFile);
     desktop->chosenFile = wxString::FromUTF8(path.string());
     MessageBoxes boxes;
-    command(kIdLoadConfig);
+    command(qv::kIdLoadConfig);
     ASSERT_EQ(boxes.seen().size(), 2u);
     EXPECT_EQ(boxes.seen()[1].caption, tr("dialog.information"));
     EXPECT_TRUE(engine().isRunning());
     EXPECT_FALSE(MainWindowInspector::bannerPanel(*window)->IsShown());
     EXPECT_NE(window->GetTitle(), pausedTitle);
-    EXPECT_EQ(window->GetToolBar()->GetToolShortHelp(kIdStartStop), tr("toolbar.stop_help"));
+    EXPECT_EQ(window->GetToolBar()->GetToolShortHelp(qv::kIdStartStop), tr("toolbar.stop_help"));
     EXPECT_TRUE(pumpUntil([&] { return !sensor->callsFor("127.0.0.1").empty(); }));
 }
 
@@ -564,7 +561,7 @@ TEST_F(MainWindowConfigTest, AHostInBothSetsShowsItsLastResultAtOnce) {
     refused.latencyMs = 3;
     sensor->script("127.0.0.2", refused);
     openWindow();
-    wxCellViewDefaultDataSource& source = *MainWindowInspector::gridSource(*window);
+    wxCellViewDefaultDataSource& source = *gridSource();
     const auto cellOf = [&](const std::string& host) -> wxString {
         for (std::uint32_t row = 0; row < source.getRowCount(); ++row) {
             const std::int32_t index = window->targetIndexForRow(static_cast<std::int32_t>(row));
@@ -596,7 +593,7 @@ TEST_F(MainWindowConfigTest, AHostInBothSetsShowsItsLastResultAtOnce) {
 })");
     desktop->chosenFile = wxString::FromUTF8(path.string());
     MessageBoxes boxes;
-    command(kIdLoadConfig);
+    command(qv::kIdLoadConfig);
 
     EXPECT_EQ(hostnames(TargetStore::instance().targets()), (std::vector<std::string>{"127.0.0.3", "127.0.0.2"}));
     EXPECT_EQ(cellOf("127.0.0.2"), shown);
@@ -625,9 +622,9 @@ TEST_F(MainWindowConfigTest, AFailingInsertRollsEverythingBack) {
 
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "running");
-        if (paused) command(kIdStartStop);
+        if (paused) command(qv::kIdStartStop);
         MessageBoxes boxes;
-        command(kIdLoadConfig);
+        command(qv::kIdLoadConfig);
         ASSERT_EQ(boxes.seen().size(), 2u);
         EXPECT_EQ(boxes.seen()[1].caption, tr("dialog.error"));
         EXPECT_EQ(flat(boxes.seen()[1].text), flat(tr("config.store_failed")));
@@ -653,9 +650,9 @@ TEST_F(MainWindowConfigTest, SavingThenLoadingGivesTheSameCatalogueAndTargetsInO
     const fs::path path = folder / "round.json";
     desktop->chosenFile = wxString::FromUTF8(path.string());
     MessageBoxes boxes;
-    command(kIdSaveConfig);
+    command(qv::kIdSaveConfig);
     const std::string saved = qv::test::readFile(path);
-    command(kIdLoadConfig);
+    command(qv::kIdLoadConfig);
     ASSERT_EQ(boxes.seen().size(), 3u);
     EXPECT_EQ(boxes.seen()[2].caption, tr("dialog.information"));
 
@@ -686,7 +683,7 @@ TEST_F(MainWindowConfigTest, HugeNamesInMessagesAreShownCutShort) {
         SCOPED_TRACE(c.label);
         desktop->chosenFile = wxString::FromUTF8(writeConfiguration("long.json", c.text).string());
         MessageBoxes boxes;
-        command(kIdLoadConfig);
+        command(qv::kIdLoadConfig);
         ASSERT_EQ(boxes.seen().size(), 2u);
         const wxString shown = flat(boxes.seen()[1].text);
         EXPECT_TRUE(shown.StartsWith(c.expectedStart)) << shown.Left(80);

@@ -1,11 +1,14 @@
 // ctest-labels: gui
 // The main window's grid, built for real under Xvfb with a held sensor (no
 // result arrives unless the test applies it), a recording desktop and its
-// clock: the columns and cell texts, the header rows and the row map with
-// groups on and off, the stripes and fonts, sorting by header clicks, the
-// uptime column and its reload schedule, the context menu; then the results
-// as they arrive: cell texts and colours, the alarm rule of each mode, the
-// sound and the notification, and the whole road against loopback servers.
+// clock: what the grid shows of the board (columns, header rows, cell
+// texts), the stripes, shades and fonts, header clicks, the uptime column and
+// its reload schedule, the context menu; then the results as they arrive: a
+// result's way to its cell's text and colour, dimmed while paused, the alarm
+// settings and the clock handed to the rule, the sound and the notification,
+// the repaint of a batch on screen, and the whole road against loopback
+// servers. Which rows, cells, changes and alarms there are is the board's and
+// the rule's, tested without a window.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
+#include "app/command_ids.h"
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/TargetStore.h"
@@ -110,8 +114,7 @@ protected:
         sensor->hold();
     }
 
-    wxCellViewDefaultDataSource& source() { return *MainWindowInspector::gridSource(*window); }
-    std::vector<std::int32_t>& rowMap() { return MainWindowInspector::rowTargets(*window); }
+    wxCellViewDefaultDataSource& source() { return *gridSource(); }
 
     std::vector<wxString> titles() {
         std::vector<wxString> out;
@@ -132,23 +135,18 @@ protected:
     // A click on a header column, as the header does it: sort, then the event.
     void clickHeader(std::uint32_t c, std::int32_t order) {
         source().sort(c, order);
-        wxCellView* grid = MainWindowInspector::grid(*window);
-        wxCommandEvent event(wxEVT_CELLVIEW_COLUMN_SORTED, grid->GetId());
-        event.SetEventObject(grid);
+        wxCommandEvent event(wxEVT_CELLVIEW_COLUMN_SORTED, qv::kIdGrid);
+        event.SetEventObject(grid());
         event.SetInt(static_cast<int>(c));
-        grid->GetEventHandler()->ProcessEvent(event);
+        grid()->GetEventHandler()->ProcessEvent(event);
     }
 };
-
-std::vector<wxString> wx(const std::vector<std::string>& texts) {
-    std::vector<wxString> out;
-    for (const std::string& text : texts) out.push_back(wxString::FromUTF8(text));
-    return out;
-}
 
 // --- Columns, rows and the row map -----------------------------------------
 
 TEST_F(MainWindowGridTest, GroupsOnGiveSortedHeadersThenUngroupedLast) {
+    // Which rows there are, in which order, is the board's; here the setting
+    // reaches it and the grid writes the header rows.
     config->setShowGroups(true);
     TargetStore& store = TargetStore::instance();
     store.addTarget(makeTarget("b1", "b", {"svc"}));
@@ -161,40 +159,16 @@ TEST_F(MainWindowGridTest, GroupsOnGiveSortedHeadersThenUngroupedLast) {
     const wxString ungrouped = tr("target.group_ungrouped");
     EXPECT_EQ(column(0), std::vector<wxString>({"a", "a1", "b", "b1", "b2", ungrouped, "u1", "u2"}));
     EXPECT_EQ(rowMap(), std::vector<std::int32_t>({-1, 2, -1, 0, 4, -1, 1, 3}));
+    EXPECT_EQ(window->targetIndexForRow(-1), -1);
+    EXPECT_EQ(window->targetIndexForRow(8), -1);
     // A header row has only its first cell.
     EXPECT_EQ(row(0), std::vector<wxString>({"a", "", ""}));
-    for (int r = -2; r < 10; ++r) {
-        const std::int32_t expected = r >= 0 && r < 8 ? rowMap()[static_cast<std::size_t>(r)] : -1;
-        EXPECT_EQ(window->targetIndexForRow(r), expected) << r;
-    }
-}
+    EXPECT_EQ(row(5), std::vector<wxString>({ungrouped, "", ""}));
 
-TEST_F(MainWindowGridTest, GroupingOffOrNoGroupsHasNoHeaderRows) {
-    TargetStore& store = TargetStore::instance();
-    struct Case {
-        bool showGroups;
-        bool anyGroup;
-        std::vector<std::string> hosts;
-        std::vector<std::int32_t> map;
-    };
-    const Case cases[] = {
-        // Off: still in group order, ungrouped last, without headers.
-        {false, true, {"a1", "b1", "u1"}, {2, 0, 1}},
-        // On, but no target has a group: not even the ungrouped header.
-        {true, false, {"b1", "u1", "a1"}, {0, 1, 2}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.showGroups);
-        emptyTheStore();
-        config->setShowGroups(c.showGroups);
-        store.addTarget(makeTarget("b1", c.anyGroup ? "b" : "", {"svc"}));
-        store.addTarget(makeTarget("u1", "", {"svc"}));
-        store.addTarget(makeTarget("a1", c.anyGroup ? "a" : "", {"svc"}));
-        openWindow();
-        EXPECT_EQ(column(0), wx(c.hosts));
-        EXPECT_EQ(rowMap(), c.map);
-        closeWindow();
-    }
+    config->setShowGroups(false);
+    window->refreshGrid(false);
+    EXPECT_EQ(column(0), std::vector<wxString>({"a1", "b1", "b2", "u1", "u2"}));
+    EXPECT_EQ(rowMap(), std::vector<std::int32_t>({2, 0, 4, 1, 3}));
 }
 
 TEST_F(MainWindowGridTest, ServiceColumnsComeInFirstSeenOrderWithTheirCellTexts) {
@@ -237,13 +211,11 @@ TEST_F(MainWindowGridTest, ServiceNamedLikeAFixedTitleKeepsItsOwnColumn) {
 TEST_F(MainWindowGridTest, UptimeColumnFollowsTheUptimeMode) {
     TargetStore::instance().addTarget(makeTarget("h1", "", {"svc"}));
     openWindow();
-    EXPECT_FALSE(MainWindowInspector::uptimeColumnShown(*window));
     EXPECT_EQ(window->firstServiceColumn(), 2u);
-    EXPECT_EQ(titles().size(), 3u);
+    EXPECT_EQ(titles(), std::vector<wxString>({tr("main.col_host_name"), tr("main.col_ip_address"), "svc"}));
 
     config->setUptimeMode(2);
     window->refreshGrid(true);
-    EXPECT_TRUE(MainWindowInspector::uptimeColumnShown(*window));
     EXPECT_EQ(window->firstServiceColumn(), 3u);
     EXPECT_EQ(titles(), std::vector<wxString>(
                             {tr("main.col_host_name"), tr("main.col_ip_address"), tr("main.col_uptime"), "svc"}));
@@ -293,7 +265,7 @@ TEST_F(MainWindowGridTest, RowsAreStripedAndShadedByColumn) {
             EXPECT_EQ(source().getCellTextColour(r, c), theme->getGroupRowText());
         }
     }
-    EXPECT_EQ(MainWindowInspector::grid(*window)->getHoverColour(), theme->getHoverRowBackground());
+    EXPECT_EQ(grid()->getHoverColour(), theme->getHoverRowBackground());
 }
 
 TEST_F(MainWindowGridTest, LargeTextIsOneStepLargerOnceAndHeadersAreBold) {
@@ -301,7 +273,7 @@ TEST_F(MainWindowGridTest, LargeTextIsOneStepLargerOnceAndHeadersAreBold) {
     config->setLargeText(true);
     TargetStore::instance().addTarget(makeTarget("a1", "a", {"svc"}));
     openWindow();
-    const wxFont gridFont = MainWindowInspector::grid(*window)->GetFont();
+    const wxFont gridFont = grid()->GetFont();
     const wxFont large = gridFont.Larger();
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
@@ -311,7 +283,7 @@ TEST_F(MainWindowGridTest, LargeTextIsOneStepLargerOnceAndHeadersAreBold) {
         EXPECT_EQ(source().getCellFont(0, 0).GetFractionalPointSize(), large.GetFractionalPointSize());
         window->applyFonts();
     }
-    EXPECT_EQ(MainWindowInspector::grid(*window)->GetFont(), gridFont);
+    EXPECT_EQ(grid()->GetFont(), gridFont);
     // Columns fit their content.
     EXPECT_GE(source().getColumnWidth(0), measureTextWidth("a1", large));
 
@@ -389,19 +361,6 @@ TEST_F(MainWindowGridTest, HeaderSortWithoutHeadersKeepsTheSortAcrossGroupsUntil
     window->refreshGrid(true);
     EXPECT_EQ(column(0), std::vector<wxString>({"b", "c", "a", "B0", "d"}));
     EXPECT_EQ(rowMap(), std::vector<std::int32_t>({3, 2, 1, 4, 0}));
-
-    // By address, descending.
-    emptyTheStore();
-    Target first = makeTarget("x", "", {"svc"});
-    first.ipAddress = "10.0.0.1";
-    Target second = makeTarget("y", "", {"svc"});
-    second.ipAddress = "10.0.0.9";
-    store.addTarget(first);
-    store.addTarget(second);
-    window->refreshGrid(true);
-    clickHeader(1, 2);
-    window->refreshGrid(true);
-    EXPECT_EQ(column(0), std::vector<wxString>({"y", "x"}));
 }
 
 // --- Uptime -----------------------------------------------------------------
@@ -429,8 +388,7 @@ TEST_F(MainWindowGridTest, UptimeBandsColourTheColumnUnlessThemeColoursOnly) {
         SCOPED_TRACE(themeOnly);
         config->setThemeColorsOnly(themeOnly);
         window->applyThemeColours();
-        auto& uptime = MainWindowInspector::uptimeByHost(*window);
-        uptime = {{"h95", 95.0}, {"h80", 80.0}, {"h79", 79.96}, {"hnone", -1}};
+        MainWindowInspector::setUptimeByHost(*window, {{"h95", 95.0}, {"h80", 80.0}, {"h79", 79.96}, {"hnone", -1}});
         source().setCellText("untouched", 4, 2);
         window->paintUptimeColumn();
         for (const Case& c : cases) {
@@ -462,19 +420,16 @@ TEST_F(MainWindowGridTest, UptimeReloadsAtMostOnceAMinuteUnlessForced) {
     // Outside the seven days of mode 2: not counted.
     save(ProbeStatus::Timeout, desktop->now - 604800 - 10);
     openWindow();
-    EXPECT_EQ(MainWindowInspector::lastUptimeReload(*window), desktop->now);
     EXPECT_EQ(source().getCellText(0, 2), "100.0%");
 
     save(ProbeStatus::Timeout, desktop->now - 5);
     const std::int64_t start = desktop->now;
     desktop->now = start + 59;
-    window->reloadUptime(false);  // too soon: nothing
+    window->reloadUptime(false);  // too soon after the rebuild's reload: nothing
     EXPECT_EQ(source().getCellText(0, 2), "100.0%");
-    EXPECT_EQ(MainWindowInspector::lastUptimeReload(*window), start);
 
-    window->reloadUptime(true);  // forced
+    window->reloadUptime(true);  // forced; the next minute counts from here
     EXPECT_EQ(source().getCellText(0, 2), "50.0%");
-    EXPECT_EQ(MainWindowInspector::lastUptimeReload(*window), start + 59);
 
     save(ProbeStatus::Available, start + 60);
     save(ProbeStatus::Available, start + 61);
@@ -484,7 +439,14 @@ TEST_F(MainWindowGridTest, UptimeReloadsAtMostOnceAMinuteUnlessForced) {
     desktop->now = start + 59 + 60;
     window->reloadUptime(false);
     EXPECT_EQ(source().getCellText(0, 2), "75.0%");
-    EXPECT_EQ(MainWindowInspector::lastUptimeReload(*window), start + 119);
+    // And the one after from this reload.
+    save(ProbeStatus::Timeout, start + 120);
+    desktop->now = start + 119 + 59;
+    window->reloadUptime(false);
+    EXPECT_EQ(source().getCellText(0, 2), "75.0%");
+    desktop->now = start + 119 + 60;
+    window->reloadUptime(false);
+    EXPECT_EQ(source().getCellText(0, 2), "60.0%");
 }
 
 TEST_F(MainWindowGridTest, UptimeWindowFollowsTheMode) {
@@ -517,7 +479,6 @@ TEST_F(MainWindowGridTest, ContextMenuFollowsTheSelection) {
     store.addTarget(makeTarget("on", "g", {"s"}));
     store.addTarget(makeTarget("off", "g", {"s"}, false));
     openWindow();
-    wxCellView* grid = MainWindowInspector::grid(*window);
 
     struct Case {
         std::int32_t row;  // -1: no selection
@@ -531,13 +492,14 @@ TEST_F(MainWindowGridTest, ContextMenuFollowsTheSelection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         ASSERT_TRUE(
-            grid->selectRowByKey(c.row < 0 ? wxString() : source().getRowKey(static_cast<std::uint32_t>(c.row))));
+            grid()->selectRowByKey(c.row < 0 ? wxString() : source().getRowKey(static_cast<std::uint32_t>(c.row))));
         const std::unique_ptr<wxMenu> menu = window->createGridContextMenu();
         const wxMenuItemList& items = menu->GetMenuItems();
         ASSERT_EQ(items.size(), 6u);
-        const std::pair<int, const char*> expected[] = {{1004, "menu.edit_host"},  {1016, "menu.view_statistics"},
-                                                        {wxID_SEPARATOR, nullptr}, {1017, c.toggleKey},
-                                                        {wxID_SEPARATOR, nullptr}, {1005, "menu.delete_host"}};
+        const std::pair<int, const char*> expected[] = {
+            {qv::kIdEditHost, "menu.edit_host"}, {qv::kIdViewStatistics, "menu.view_statistics"},
+            {wxID_SEPARATOR, nullptr},           {qv::kIdToggleMonitoring, c.toggleKey},
+            {wxID_SEPARATOR, nullptr},           {qv::kIdDeleteHost, "menu.delete_host"}};
         std::size_t position = 0;
         for (const wxMenuItem* item : items) {
             const auto& [id, key] = expected[position++];
@@ -558,17 +520,17 @@ TEST_F(MainWindowGridTest, GridPaintsTheStripesOnScreen) {
     store.addTarget(makeTarget("second-host", "", {"s"}));
     openWindow();
     ASSERT_TRUE(qv::test::showAndWait(window.get()));
-    wxCellView* grid = MainWindowInspector::grid(*window);
-    pumpUntil([&] { return grid->getRowRect(1).GetHeight() > 0; });
+    wxCellView* view = grid();
+    pumpUntil([&] { return view->getRowRect(1).GetHeight() > 0; });
     // Wherever the pointer is, no row is highlighted.
-    grid->setHoverRow(-1);
-    grid->selectRowByKey(wxString());
-    grid->Refresh();
-    grid->Update();
+    view->setHoverRow(-1);
+    view->selectRowByKey(wxString());
+    view->Refresh();
+    view->Update();
     qv::test::pumpEvents();
-    const wxImage image = qv::test::captureWindow(grid);
+    const wxImage image = qv::test::captureWindow(view);
     for (std::uint32_t r : {0u, 1u}) {
-        const wxRect rect = grid->getRowRect(static_cast<std::int32_t>(r));
+        const wxRect rect = view->getRowRect(static_cast<std::int32_t>(r));
         // Inside the IP cell, right of its text.
         const int x = source().getColumnWidth(0) + source().getColumnWidth(1) - 3;
         const wxColour seen = qv::test::pixelAt(image, x, rect.GetTop() + rect.GetHeight() / 2);
@@ -603,97 +565,90 @@ TEST_F(MainWindowGridTest, ResultCellTextsByStatus) {
     EXPECT_TRUE(window->resultCellText(resultOf("h", "s", ProbeStatus::Available, 42)).Contains("42"));
 }
 
-// A probe's results applied one batch at a time, with the clock at each
-// result's moment: which of them alarm, and the colour each leaves.
-struct Step {
-    ProbeStatus status;
-    std::int64_t atSeconds;  // after the start of the run
-    bool alarms;
-};
-
-class AlarmSequenceTest : public MainWindowGridTest {
-protected:
-    void run(const std::vector<Step>& steps, std::int32_t override = -1, std::int32_t ownPeriod = 0) {
-        Target target = makeTarget("h", "", {"s"});
-        target.alarmModeOverride = override;
-        target.scanPeriod = ownPeriod;
-        TargetStore::instance().addTarget(target);
-        openWindow();
-        const std::int64_t start = desktop->now;
-        int sounds = 0;
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "result " << i);
-            desktop->now = start + steps[i].atSeconds;
-            window->applyScanResults({resultOf("h", "s", steps[i].status, 3)});
-            if (steps[i].alarms) ++sounds;
-            EXPECT_EQ(desktop->bells + static_cast<int>(desktop->playedSounds.size()), sounds);
-            const wxColour expected = steps[i].status == ProbeStatus::Available ? wxColour(160, 230, 160)
-                                      : steps[i].status != ProbeStatus::Timeout ? wxColour(255, 170, 170)
-                                      : steps[i].alarms                         ? wxColour(255, 50, 50)
-                                                                                : wxColour(255, 235, 140);
-            EXPECT_EQ(source().getCellBackground(0, 2), expected);
-            EXPECT_EQ(source().getCellTextColour(0, 2), contrast(expected));
-            EXPECT_EQ(source().getCellText(0, 2), window->resultCellText(resultOf("h", "s", steps[i].status, 3)));
-        }
-    }
-};
-
-TEST_F(AlarmSequenceTest, EveryModeAlarmsOnEachTimeout) {
-    config->setAlarmMode(0);
-    run({{ProbeStatus::Timeout, 0, true},
-         {ProbeStatus::Timeout, 1, true},
-         {ProbeStatus::Available, 2, false},
-         {ProbeStatus::Timeout, 3, true}});
-}
-
-TEST_F(AlarmSequenceTest, OnceModeAlarmsOncePerRunOfTimeouts) {
+// A probe's results, one batch each, on their way to the cell: the text and
+// colours each leaves there. Which result alarms in which mode is the rule's
+// and the board's.
+TEST_F(MainWindowGridTest, EachResultReachesItsCellsTextAndColour) {
     config->setAlarmMode(1);
-    run({{ProbeStatus::Timeout, 0, true},
-         {ProbeStatus::Timeout, 30, false},
-         {ProbeStatus::Available, 60, false},
-         {ProbeStatus::Timeout, 90, true},
-         {ProbeStatus::Refused, 120, false},
-         {ProbeStatus::Timeout, 150, true},
-         {ProbeStatus::Error, 180, false},
-         {ProbeStatus::Timeout, 210, true}});
-}
-
-TEST_F(AlarmSequenceTest, RetriesModeWaitsMoreThanTwoGlobalPeriods) {
-    config->setAlarmMode(2);
-    config->setScanPeriod(60);
-    run({{ProbeStatus::Timeout, 0, false},
-         {ProbeStatus::Timeout, 60, false},
-         {ProbeStatus::Timeout, 120, false},
-         {ProbeStatus::Timeout, 179, false},
-         {ProbeStatus::Timeout, 180, true},
-         {ProbeStatus::Timeout, 181, true},
-         {ProbeStatus::Available, 200, false},
-         {ProbeStatus::Timeout, 300, false},
-         {ProbeStatus::Timeout, 480, true}});
-}
-
-TEST_F(AlarmSequenceTest, RetriesModeUsesTheGlobalPeriodForATargetWithItsOwn) {
-    config->setAlarmMode(2);
-    config->setScanPeriod(30);
-    run({{ProbeStatus::Timeout, 0, false}, {ProbeStatus::Timeout, 3600, true}}, -1, 3600);
-}
-
-TEST_F(AlarmSequenceTest, TargetOverrideWinsOverTheGlobalMode) {
-    config->setAlarmMode(0);
-    run({{ProbeStatus::Timeout, 0, true}, {ProbeStatus::Timeout, 30, false}}, 1);
-}
-
-TEST_F(AlarmSequenceTest, MinusOneOrAnOutOfRangeOverrideUsesTheGlobalMode) {
-    config->setAlarmMode(1);
-    run({{ProbeStatus::Timeout, 0, true}, {ProbeStatus::Timeout, 30, false}}, 7);
-}
-
-TEST_F(MainWindowGridTest, UnknownAlarmModeNeverAlarms) {
-    config->setAlarmMode(5);
     TargetStore::instance().addTarget(makeTarget("h", "", {"s"}));
     openWindow();
-    for (int i = 0; i < 4; ++i) window->applyScanResults({resultOf("h", "s", ProbeStatus::Timeout)});
-    EXPECT_EQ(desktop->bells, 0);
+    struct Step {
+        const char* what;
+        ScanResult result;
+        wxColour colour;  // invalid: the colours the cell had
+    };
+    const wxColour up(160, 230, 160);
+    const Step steps[] = {
+        {"an answer", resultOf("h", "s", ProbeStatus::Available, 12), up},
+        {"a status outside the four keeps the colours", resultOf("h", "s", static_cast<ProbeStatus>(9), -1, "d"),
+         wxColour()},
+        {"the first timeout alarms", resultOf("h", "s", ProbeStatus::Timeout), wxColour(255, 50, 50)},
+        {"the second of the run does not", resultOf("h", "s", ProbeStatus::Timeout, -1, "again"),
+         wxColour(255, 235, 140)},
+        {"refused", resultOf("h", "s", ProbeStatus::Refused, 2), wxColour(255, 170, 170)},
+        {"an error", resultOf("h", "s", ProbeStatus::Error, -1, "HTTP:error"), wxColour(255, 170, 170)},
+        {"an answer again", resultOf("h", "s", ProbeStatus::Available, 7), up},
+    };
+    wxColour shown = source().getCellBackground(0, 2);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        window->applyScanResults({step.result});
+        if (step.colour.IsOk()) shown = step.colour;
+        EXPECT_EQ(source().getCellText(0, 2), window->resultCellText(step.result));
+        EXPECT_EQ(source().getCellBackground(0, 2), shown);
+        EXPECT_EQ(source().getCellTextColour(0, 2), contrast(shown));
+    }
+    // A status outside the four reads as an error.
+    EXPECT_EQ(window->resultCellText(steps[1].result), tr("probe.error") + " [d]");
+    EXPECT_EQ(desktop->bells, 1);
+}
+
+// The frame hands the rule the alarm mode and the scan period of the
+// settings, the targets of the store with their own modes, and the time of
+// its clock, not that of the results.
+TEST_F(MainWindowGridTest, TheSettingsTheStoreAndTheClockReachTheAlarmRule) {
+    config->setAlarmMode(2);
+    config->setScanPeriod(60);
+    Target own = makeTarget("own", "", {"s"});
+    own.scanPeriod = 3600;
+    Target every = makeTarget("every", "", {"s"});
+    every.alarmModeOverride = 0;
+    TargetStore::instance().addTarget(own);
+    TargetStore::instance().addTarget(every);
+    openWindow();
+    const std::int64_t start = desktop->now;
+    const auto timeoutOf = [&](const std::string& host) {
+        ScanResult result = resultOf(host, "s", ProbeStatus::Timeout);
+        result.scannedAt = start;
+        return result;
+    };
+
+    struct Step {
+        std::int64_t atSeconds;
+        const char* host;
+        int sounds;  // so far
+        wxColour colour;
+    };
+    const Step steps[] = {
+        {0, "own", 0, wxColour(255, 235, 140)},   {0, "every", 1, wxColour(255, 50, 50)},
+        {179, "own", 1, wxColour(255, 235, 140)}, {180, "own", 2, wxColour(255, 50, 50)},
+        {181, "every", 3, wxColour(255, 50, 50)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.host << " at " << step.atSeconds << " s");
+        desktop->now = start + step.atSeconds;
+        window->applyScanResults({timeoutOf(step.host)});
+        EXPECT_EQ(desktop->bells, step.sounds);
+        const std::uint32_t row = std::string(step.host) == "own" ? 0 : 1;
+        EXPECT_EQ(source().getCellBackground(row, 2), step.colour);
+    }
+
+    // A changed setting counts from the next batch on: with a ten-minute
+    // period three minutes are not enough any more.
+    config->setScanPeriod(600);
+    desktop->now = start + 182;
+    window->applyScanResults({timeoutOf("own")});
+    EXPECT_EQ(desktop->bells, 3);
     EXPECT_EQ(source().getCellBackground(0, 2), wxColour(255, 235, 140));
 }
 
@@ -754,48 +709,6 @@ TEST_F(MainWindowGridTest, SoundFilePlaysWhenFoundElseTheBellRings) {
     EXPECT_EQ(desktop->playedSounds[0], sound);
 }
 
-TEST_F(MainWindowGridTest, ResultsOutsideTheGridOnlyUpdateLatestResults) {
-    config->setAlarmMode(0);
-    TargetStore& store = TargetStore::instance();
-    store.addTarget(makeTarget("on", "", {"a"}));
-    store.addTarget(makeTarget("off", "", {"a"}, false));
-    store.addTarget(makeTarget("other", "", {"b"}));
-    openWindow();
-    const auto before = [&](std::uint32_t r, std::uint32_t c) {
-        return std::make_pair(source().getCellText(r, c), source().getCellBackground(r, c));
-    };
-    const auto offCell = before(1, 2);
-    const auto otherCell = before(2, 2);
-    window->applyScanResults({resultOf("off", "a", ProbeStatus::Timeout),     // disabled target
-                              resultOf("other", "a", ProbeStatus::Timeout),   // target without that service
-                              resultOf("nobody", "a", ProbeStatus::Timeout),  // no such host
-                              resultOf("on", "zzz", ProbeStatus::Timeout)});  // no such column
-    EXPECT_EQ(before(1, 2), offCell);
-    EXPECT_EQ(before(2, 2), otherCell);
-    EXPECT_EQ(desktop->bells, 0);
-    EXPECT_TRUE(MainWindowInspector::firstTimeoutAt(*window).empty());
-    auto& latest = MainWindowInspector::latestResults(*window);
-    EXPECT_EQ(latest.size(), 4u);
-    EXPECT_EQ(latest.count({"off", "a"}), 1u);
-    EXPECT_EQ(latest.count({"nobody", "a"}), 1u);
-}
-
-TEST_F(MainWindowGridTest, UnknownStatusShowsErrorKeepsColoursAndEndsTheRun) {
-    config->setAlarmMode(1);
-    TargetStore::instance().addTarget(makeTarget("h", "", {"s"}));
-    openWindow();
-    window->applyScanResults({resultOf("h", "s", ProbeStatus::Timeout)});
-    ASSERT_EQ(MainWindowInspector::alarmedCells(*window).size(), 1u);
-    const wxColour alarm = source().getCellBackground(0, 2);
-    window->applyScanResults({resultOf("h", "s", static_cast<ProbeStatus>(9), -1, "d")});
-    EXPECT_EQ(source().getCellText(0, 2), tr("probe.error") + " [d]");
-    EXPECT_EQ(source().getCellBackground(0, 2), alarm);
-    EXPECT_TRUE(MainWindowInspector::alarmedCells(*window).empty());
-    EXPECT_TRUE(MainWindowInspector::firstTimeoutAt(*window).empty());
-    window->applyScanResults({resultOf("h", "s", ProbeStatus::Timeout)});
-    EXPECT_EQ(desktop->bells, 2);
-}
-
 TEST_F(MainWindowGridTest, ThemeColoursOnlyChangesTextsAndStillAlarms) {
     config->setAlarmMode(0);
     config->setThemeColorsOnly(true);
@@ -837,14 +750,32 @@ TEST_F(MainWindowGridTest, LongerTextsWidenTheColumnInOneRepaint) {
 TEST_F(MainWindowGridTest, ResultsWhilePausedStayDimmed) {
     config->setAlarmMode(0);
     TargetStore::instance().addTarget(makeTarget("h", "", {"s"}));
+    TargetStore::instance().addTarget(makeTarget("i", "", {"s"}));
     openWindow();
     sensor->release();  // the stop waits for the probes inside the sensor
-    MainWindowInspector::scheduler(*window).stop();
+    command(qv::kIdStartStop);
     ASSERT_TRUE(window->isPaused());
     window->applyScanResults({resultOf("h", "s", ProbeStatus::Available, 1)});
-    EXPECT_EQ(source().getCellBackground(0, 2), window->dimWhenPaused(wxColour(160, 230, 160)));
+    const wxColour up = window->dimWhenPaused(wxColour(160, 230, 160));
+    ASSERT_NE(up, wxColour(160, 230, 160));
+    EXPECT_EQ(source().getCellBackground(0, 2), up);
+    EXPECT_EQ(source().getCellTextColour(0, 2), contrast(up));
     const wxColour stripe = themes->currentTheme()->getRowBackground();
     EXPECT_EQ(source().getCellBackground(0, 0), window->dimWhenPaused(stripe));
+
+    // An alarm still sounds, and shows in the dimmed plain timeout colour.
+    window->applyScanResults({resultOf("i", "s", ProbeStatus::Timeout)});
+    EXPECT_EQ(desktop->bells, 1);
+    EXPECT_EQ(source().getCellBackground(1, 2), window->dimWhenPaused(wxColour(255, 235, 140)));
+
+    // Resumed: full strength, and the next alarm red again.
+    sensor->hold();
+    command(qv::kIdStartStop);
+    ASSERT_FALSE(window->isPaused());
+    EXPECT_EQ(source().getCellBackground(0, 2), wxColour(160, 230, 160));
+    EXPECT_EQ(source().getCellBackground(1, 2), wxColour(255, 235, 140));
+    window->applyScanResults({resultOf("i", "s", ProbeStatus::Timeout)});
+    EXPECT_EQ(source().getCellBackground(1, 2), wxColour(255, 50, 50));
 }
 
 TEST_F(MainWindowGridTest, StatusColoursShowOnScreen) {
@@ -852,14 +783,14 @@ TEST_F(MainWindowGridTest, StatusColoursShowOnScreen) {
     openWindow();
     ASSERT_TRUE(qv::test::showAndWait(window.get()));
     window->applyScanResults({resultOf("h", "s", ProbeStatus::Refused)});
-    wxCellView* grid = MainWindowInspector::grid(*window);
-    grid->setHoverRow(-1);
-    grid->selectRowByKey(wxString());
-    grid->Refresh();
-    grid->Update();
+    wxCellView* view = grid();
+    view->setHoverRow(-1);
+    view->selectRowByKey(wxString());
+    view->Refresh();
+    view->Update();
     qv::test::pumpEvents();
-    const wxImage image = qv::test::captureWindow(grid);
-    const wxRect rect = grid->getRowRect(0);
+    const wxImage image = qv::test::captureWindow(view);
+    const wxRect rect = view->getRowRect(0);
     const int x = source().getColumnWidth(0) + source().getColumnWidth(1) + 3;
     EXPECT_EQ(qv::test::colourText(qv::test::pixelAt(image, x, rect.GetTop() + rect.GetHeight() / 2)), "#ffaaaa");
 }
@@ -892,7 +823,9 @@ TEST(MainWindowLoopbackTest, LoopbackServicesShowTheirResultsAndATimeoutAlarms) 
     wxWeakRef<MainWindow> window = new MainWindow("loopback", std::make_shared<ThemeManager>(), config,
                                                   std::make_shared<DatabaseManager>(), desktop, seams);
     window->refreshGrid(true);
-    wxCellViewDefaultDataSource& source = *MainWindowInspector::gridSource(*window);
+    auto* grid = dynamic_cast<wxCellView*>(window->FindWindow(qv::kIdGrid));
+    ASSERT_NE(grid, nullptr);
+    wxCellViewDefaultDataSource& source = *dynamic_cast<wxCellViewDefaultDataSource*>(grid->getDataSource());
     ASSERT_EQ(source.getColumnTitle(4), "silent");
     EXPECT_TRUE(pumpUntil([&] { return source.getCellText(0, 4) == tr("probe.timeout"); }, std::chrono::seconds(15)));
     EXPECT_TRUE(source.getCellText(0, 2).StartsWith(tr("probe.available").BeforeFirst(' ')));
@@ -917,17 +850,17 @@ TEST_F(MainWindowGridTest, BatchesShowOnScreenAsAFullRepaintWould) {
     store.addTarget(makeTarget("third-host", "", {"s", "t"}));
     openWindow();
     ASSERT_TRUE(qv::test::showAndWait(window.get()));
-    wxCellView* grid = MainWindowInspector::grid(*window);
-    pumpUntil([&] { return grid->getRowRect(2).GetHeight() > 0; });
-    grid->setHoverRow(-1);
-    grid->selectRowByKey(wxString());
+    wxCellView* view = grid();
+    pumpUntil([&] { return view->getRowRect(2).GetHeight() > 0; });
+    view->setHoverRow(-1);
+    view->selectRowByKey(wxString());
     const auto screen = [&] {
-        grid->Update();
+        view->Update();
         qv::test::pumpEvents();
-        return qv::test::captureWindow(grid);
+        return qv::test::captureWindow(view);
     };
     const auto fullRepaint = [&] {
-        grid->Refresh();
+        view->Refresh();
         return screen();
     };
     fullRepaint();
@@ -957,7 +890,7 @@ TEST_F(MainWindowGridTest, BatchesShowOnScreenAsAFullRepaintWould) {
         }
         EXPECT_EQ(differing, 0) << "batch " << b;
     }
-    const wxRect third = grid->getRowRect(2);
+    const wxRect third = view->getRowRect(2);
     const int x = source().getColumnWidth(0) + source().getColumnWidth(1) + 3;
     EXPECT_EQ(qv::test::colourText(qv::test::pixelAt(fullRepaint(), x, third.GetTop() + third.GetHeight() / 2)),
               "#ffaaaa");

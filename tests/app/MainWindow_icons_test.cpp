@@ -18,7 +18,7 @@
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
-#include "app/status_icons.h"
+#include "app/command_ids.h"
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/LogLevel.h"
@@ -89,113 +89,57 @@ protected:
 
 // --- The aggregate state -------------------------------------------------------
 
-TEST_F(MainWindowIconsTest, IconStateFollowsTheResultsOfEnabledTargetsAndTheirServices) {
+TEST_F(MainWindowIconsTest, IconStateFollowsTheResultsThatArriveAndThePause) {
+    // The state from each kind of result is the board's (its tests); here the
+    // frame hands the results on and asks it.
+    TargetStore::instance().addTarget(targetOf("a", {"ssh"}));
+    TargetStore::instance().addTarget(targetOf("b", {"ssh"}, false));
     MainWindow& frame = openWindow();
-    TargetStore& store = TargetStore::instance();
-    auto& results = MainWindowInspector::latestResults(frame);
-
-    struct Case {
-        const char* what;
-        std::vector<Target> targets;
-        std::vector<ScanResult> results;
-        std::int32_t state;
-    };
-    const Case cases[] = {
-        {"no targets", {}, {}, 1},
-        {"no results yet", {targetOf("a", {"ssh"})}, {}, 1},
-        {"a timeout", {targetOf("a", {"ssh"})}, {resultOf("a", "ssh", ProbeStatus::Timeout)}, 3},
-        {"all available",
-         {targetOf("a", {"ssh", "web"}), targetOf("b", {"ssh"})},
-         {resultOf("a", "ssh", ProbeStatus::Available), resultOf("a", "web", ProbeStatus::Available),
-          resultOf("b", "ssh", ProbeStatus::Available)},
-         2},
-        {"some results missing, the rest available",
-         {targetOf("a", {"ssh", "web"})},
-         {resultOf("a", "web", ProbeStatus::Available)},
-         2},
-        {"mixed",
-         {targetOf("a", {"ssh"}), targetOf("b", {"ssh", "web"})},
-         {resultOf("a", "ssh", ProbeStatus::Available), resultOf("b", "ssh", ProbeStatus::Available),
-          resultOf("b", "web", ProbeStatus::Refused)},
-         3},
-        {"an error", {targetOf("a", {"ssh"})}, {resultOf("a", "ssh", ProbeStatus::Error)}, 3},
-        {"only a disabled target has results",
-         {targetOf("a", {"ssh"}, false)},
-         {resultOf("a", "ssh", ProbeStatus::Timeout)},
-         1},
-        {"a disabled target's timeout does not count",
-         {targetOf("a", {"ssh"}, false), targetOf("b", {"ssh"})},
-         {resultOf("a", "ssh", ProbeStatus::Timeout), resultOf("b", "ssh", ProbeStatus::Available)},
-         2},
-        {"a service the target no longer has",
-         {targetOf("a", {"web"})},
-         {resultOf("a", "ssh", ProbeStatus::Timeout)},
-         1},
-        {"a removed target", {targetOf("b", {"ssh"})}, {resultOf("a", "ssh", ProbeStatus::Timeout)}, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        emptyTheStore();
-        results.clear();
-        for (const Target& target : c.targets) store.addTarget(target);
-        for (const ScanResult& result : c.results) results[{result.hostname, result.svcName}] = result;
-        EXPECT_EQ(frame.computeIconState(), c.state);
-    }
+    EXPECT_EQ(frame.computeIconState(), 1);
+    frame.applyScanResults({resultOf("b", "ssh", ProbeStatus::Timeout)});
+    EXPECT_EQ(frame.computeIconState(), 1);
+    frame.applyScanResults({resultOf("a", "ssh", ProbeStatus::Timeout)});
+    EXPECT_EQ(frame.computeIconState(), 3);
+    frame.applyScanResults({resultOf("a", "ssh", ProbeStatus::Available)});
+    EXPECT_EQ(frame.computeIconState(), 2);
 
     // Paused outweighs every result. (The stop waits for held probes.)
     sensor->release();
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     EXPECT_EQ(frame.computeIconState(), 4);
 }
 
 TEST_F(MainWindowIconsTest, FrameIconsCarryTheBadgeOfTheState) {
     TargetStore::instance().addTarget(targetOf("a", {"ssh"}));
     MainWindow& frame = openWindow();
-    auto& results = MainWindowInspector::latestResults(frame);
 
-    const auto expectIcons = [&](std::int32_t state) {
-        const wxIconBundle icons = frame.GetIcons();
-        ASSERT_EQ(icons.GetIconCount(), 5u);
-        for (const int size : {16, 24, 32, 48, 64}) {
-            SCOPED_TRACE(size);
-            const wxIcon icon = icons.GetIconOfExactSize(wxSize(size, size));
-            ASSERT_TRUE(icon.IsOk());
-            EXPECT_EQ(pixelsOf(icon), pixelsOf(makeStatusIconBitmap(size, state)));
-        }
-    };
+    frame.applyScanResults({resultOf("a", "ssh", ProbeStatus::Timeout)});
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 3));
 
-    results[{"a", "ssh"}] = resultOf("a", "ssh", ProbeStatus::Timeout);
-    frame.updateStatusIcons(false);
-    EXPECT_EQ(MainWindowInspector::iconState(frame), 3);
-    expectIcons(3);
-
-    results[{"a", "ssh"}] = resultOf("a", "ssh", ProbeStatus::Available);
-    frame.updateStatusIcons(false);
-    EXPECT_EQ(MainWindowInspector::iconState(frame), 2);
-    expectIcons(2);
+    frame.applyScanResults({resultOf("a", "ssh", ProbeStatus::Available)});
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 2));
 
     // An unchanged state leaves the icons alone unless forced.
     frame.SetIcons(getAppIcons());
     frame.updateStatusIcons(false);
     EXPECT_EQ(frame.GetIcons().GetIconCount(), 2u);
     frame.updateStatusIcons(true);
-    expectIcons(2);
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 2));
 
     // Pausing turns the badge grey at once; resuming recomputes. The stop
     // waits for the held probe, which answers Available like the result set.
     sensor->release();
-    MainWindowInspector::sendStartStop(frame);
-    EXPECT_EQ(MainWindowInspector::iconState(frame), 4);
-    expectIcons(4);
-    MainWindowInspector::sendStartStop(frame);
-    EXPECT_EQ(MainWindowInspector::iconState(frame), 2);
-    expectIcons(2);
+    command(qv::kIdStartStop);
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 4));
+    command(qv::kIdStartStop);
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 2));
 }
 
 TEST_F(MainWindowIconsTest, NoTargetsGiveThePlainApplicationPicture) {
     MainWindow& frame = openWindow();
     frame.updateStatusIcons(true);
-    EXPECT_EQ(MainWindowInspector::iconState(frame), 1);
+    EXPECT_EQ(frame.computeIconState(), 1);
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 1));
     const wxIcon icon = frame.GetIcons().GetIconOfExactSize(wxSize(32, 32));
     ASSERT_TRUE(icon.IsOk());
     EXPECT_EQ(pixelsOf(icon), pixelsOf(getAppBitmap(32)));

@@ -17,6 +17,7 @@
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
+#include "app/command_ids.h"
 #include "app/mix_colours.h"
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
@@ -64,54 +65,54 @@ TEST_F(MainWindowPausedTest, PausingBeforeAnyPassShowsThatNoScanHasFinished) {
     EXPECT_FALSE(bannerShown());
     EXPECT_FALSE(MainWindowInspector::pausedTimer(frame).IsRunning());
 
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     ASSERT_TRUE(frame.isPaused());
     EXPECT_FALSE(MainWindowInspector::lastScanCompleted(frame).IsValid());
     EXPECT_TRUE(bannerShown());
     EXPECT_EQ(MainWindowInspector::bannerText(frame)->GetLabel(), tr("main.paused_banner_no_data"));
-    EXPECT_EQ(MainWindowInspector::resumeButton(frame)->GetLabel(), tr("main.paused_resume"));
+    EXPECT_EQ(resumeButton()->GetLabel(), tr("main.paused_resume"));
     EXPECT_EQ(status(0), tr("main.status_paused_no_data"));
     EXPECT_EQ(status(1), "");
     EXPECT_EQ(frame.GetTitle(), qv::translateFormatWx("main.title_paused", tr("app.window_title")));
     EXPECT_TRUE(MainWindowInspector::pausedTimer(frame).IsRunning());
     EXPECT_EQ(MainWindowInspector::pausedTimer(frame).GetInterval(), 1000);
     EXPECT_FALSE(MainWindowInspector::pausedTimer(frame).IsOneShot());
-    EXPECT_EQ(MainWindowInspector::iconState(frame), 4);
-    EXPECT_FALSE(frame.GetToolBar()->GetToolEnabled(2008));
-    EXPECT_EQ(frame.GetToolBar()->GetToolShortHelp(2007), tr("toolbar.start_help"));
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 4));
+    EXPECT_FALSE(frame.GetToolBar()->GetToolEnabled(qv::kIdScanNow));
+    EXPECT_EQ(frame.GetToolBar()->GetToolShortHelp(qv::kIdStartStop), tr("toolbar.start_help"));
 
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     EXPECT_FALSE(frame.isPaused());
     EXPECT_TRUE(MainWindowInspector::scheduler(frame).isRunning());
     EXPECT_FALSE(bannerShown());
     EXPECT_EQ(frame.GetTitle(), tr("app.window_title"));
     EXPECT_FALSE(MainWindowInspector::pausedTimer(frame).IsRunning());
     EXPECT_EQ(status(0), tr("main.status_idle"));
-    EXPECT_EQ(MainWindowInspector::iconState(frame), 1);
+    EXPECT_TRUE(qv::test::iconsShowState(frame, 1));
 }
 
 TEST_F(MainWindowPausedTest, BannerSitsBetweenTitleAndGridAndPushesTheGridDown) {
     MainWindow& frame = openWindow();
     ASSERT_TRUE(qv::test::showAndWait(&frame));
     wxBeveledPanel* banner = MainWindowInspector::bannerPanel(frame);
-    wxCellView* grid = MainWindowInspector::grid(frame);
+    wxCellView* view = grid();
     ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->GetParent(), MainWindowInspector::mainPanel(frame));
-    const wxRect gridBefore = grid->GetRect();
+    EXPECT_EQ(banner->GetParent(), view->GetParent());
+    const wxRect gridBefore = view->GetRect();
 
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     qv::test::pumpEvents();
     const wxRect bannerRect = banner->GetRect();
-    const wxRect gridPaused = grid->GetRect();
+    const wxRect gridPaused = view->GetRect();
     // 6 pixels left, right and top; the grid 6 pixels below it.
     EXPECT_EQ(bannerRect.x, 6);
-    EXPECT_EQ(bannerRect.GetRight(), MainWindowInspector::mainPanel(frame)->GetClientSize().x - 1 - 6);
+    EXPECT_EQ(bannerRect.GetRight(), view->GetParent()->GetClientSize().x - 1 - 6);
     EXPECT_EQ(bannerRect.y, gridBefore.y);
     EXPECT_EQ(gridPaused.y, bannerRect.GetBottom() + 1 + 6);
     EXPECT_LT(gridPaused.height, gridBefore.height);
 
-    wxGradientButton* resume = MainWindowInspector::resumeButton(frame);
-    EXPECT_EQ(resume->GetId(), 2009);
+    wxGradientButton* resume = resumeButton();  // found by its id
+    ASSERT_NE(resume, nullptr);
     EXPECT_EQ(resume->GetParent(), banner);
     // Made at 90 x 26 DIPs; the button keeps its label's height as its minimum.
     EXPECT_EQ(resume->GetSize().x, frame.FromDIP(90));
@@ -124,19 +125,19 @@ TEST_F(MainWindowPausedTest, BannerSitsBetweenTitleAndGridAndPushesTheGridDown) 
     EXPECT_EQ(text->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_EQ(text->GetPosition().x, 10);
 
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     qv::test::pumpEvents();
-    EXPECT_EQ(grid->GetRect(), gridBefore);
+    EXPECT_EQ(view->GetRect(), gridBefore);
 }
 
 TEST_F(MainWindowPausedTest, ResumeButtonResumesMonitoring) {
     MainWindow& frame = openWindow();
     ASSERT_TRUE(qv::test::showAndWait(&frame));
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     ASSERT_TRUE(frame.isPaused());
 
     // The button's click is a button event with its id, handled by the frame.
-    wxGradientButton* resume = MainWindowInspector::resumeButton(frame);
+    wxGradientButton* resume = resumeButton();
     wxCommandEvent click(wxEVT_BUTTON, resume->GetId());
     click.SetEventObject(resume);
     resume->ProcessWindowEvent(click);
@@ -154,7 +155,7 @@ TEST_F(MainWindowPausedTest, BannerTakesTheThemesColours) {
         EXPECT_EQ(MainWindowInspector::bannerPanel(frame)->GetBackgroundColour(), theme->getBannerBackground());
         EXPECT_EQ(MainWindowInspector::bannerText(frame)->GetForegroundColour(), theme->getBannerText());
         // The button looks like one made with the theme.
-        wxGradientButton* resume = MainWindowInspector::resumeButton(frame);
+        wxGradientButton* resume = resumeButton();
         wxGradientButton fresh(MainWindowInspector::bannerPanel(frame), wxID_ANY, "x", themes->currentTheme());
         for (const ButtonState state : {ButtonState::Normal, ButtonState::Hover, ButtonState::Pressed}) {
             EXPECT_EQ(resume->stateStyle(state).gradientTop, fresh.stateStyle(state).gradientTop);
@@ -168,7 +169,7 @@ TEST_F(MainWindowPausedTest, AgeOfTheLastPassCountsSecondsThenWholeMinutes) {
     MainWindow& frame = openWindow();
     const std::int64_t finished = desktop->now;
     MainWindowInspector::setLastScanCompleted(frame, wxDateTime(static_cast<time_t>(finished)));
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     ASSERT_TRUE(frame.isPaused());
     const wxString time = timeAt(finished);
     EXPECT_EQ(MainWindowInspector::bannerText(frame)->GetLabel(), qv::translateFormatWx("main.paused_banner", time));
@@ -201,7 +202,7 @@ TEST_F(MainWindowPausedTest, TimerTicksTheAgeOnEverySecond) {
     const std::int64_t finished = desktop->now;
     MainWindowInspector::setLastScanCompleted(frame, wxDateTime(static_cast<time_t>(finished)));
     desktop->now = finished + 59;
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     const wxString time = timeAt(finished);
     EXPECT_EQ(status(0), qv::translateFormatWx("main.status_paused_age_sec", time, 59));
 
@@ -210,7 +211,7 @@ TEST_F(MainWindowPausedTest, TimerTicksTheAgeOnEverySecond) {
         pumpUntil([&] { return status(0) == qv::translateFormatWx("main.status_paused_age_min", time, 1); }, 3s));
 
     // Once resumed, the timer is stopped and touches nothing.
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     EXPECT_FALSE(MainWindowInspector::pausedTimer(frame).IsRunning());
     frame.SetStatusText("kept", 0);
     desktop->now = finished + 600;
@@ -227,7 +228,7 @@ TEST_F(MainWindowPausedTest, FinishedPassBeforePauseGivesTheBannerItsTime) {
     EXPECT_EQ(lastScan, qv::translateFormatWx("main.status_last_scan", timeAt(desktop->now)));
 
     desktop->now += 5;
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     EXPECT_EQ(MainWindowInspector::bannerText(frame)->GetLabel(),
               qv::translateFormatWx("main.paused_banner", timeAt(desktop->now - 5)));
     EXPECT_EQ(status(0), qv::translateFormatWx("main.status_paused_age_sec", timeAt(desktop->now - 5), 5));
@@ -248,7 +249,7 @@ TEST_F(MainWindowPausedTest, ResumingAfterAStopInTheMiddleOfAPassSaysScanning) {
         sensor->release();
     });
     const auto started = std::chrono::steady_clock::now();
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     const auto took = std::chrono::steady_clock::now() - started;
     releaser.join();
     EXPECT_GE(took, 100ms);
@@ -258,7 +259,7 @@ TEST_F(MainWindowPausedTest, ResumingAfterAStopInTheMiddleOfAPassSaysScanning) {
     EXPECT_EQ(status(0), tr("main.status_paused_no_data"));
 
     sensor->hold();
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     EXPECT_FALSE(frame.isPaused());
     EXPECT_FALSE(bannerShown());
     EXPECT_EQ(status(0), tr("main.status_scanning"));
@@ -273,13 +274,13 @@ TEST_F(MainWindowPausedTest, ScanNowRunsAPassOnlyWhileMonitoring) {
 
     // The target's period (30 s) has not passed: only the request brings
     // another pass.
-    MainWindowInspector::sendScanNow(frame);
+    command(qv::kIdScanNow);
     EXPECT_TRUE(pumpUntil([&] { return sensor->callCount() > afterFirstPass; }, 4s));
 
     ASSERT_TRUE(pumpUntil([&] { return !MainWindowInspector::scanning(frame); }));
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     const std::size_t paused = sensor->callCount();
-    MainWindowInspector::sendScanNow(frame);
+    command(qv::kIdScanNow);
     EXPECT_FALSE(MainWindowInspector::scheduler(frame).isRunning());
     EXPECT_FALSE(pumpUntil([&] { return sensor->callCount() > paused; }, 1500ms));
 }
@@ -292,12 +293,12 @@ TEST_F(MainWindowPausedTest, LanguageChangeWhilePausedReformatsBannerButtonAndTi
         "main.paused_banner_no_data = Angehalten, nichts\n"
         "main.paused_resume = Weiter\n");
     MainWindow& frame = openWindow();
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
 
     ASSERT_TRUE(Translator::instance().setLanguage("xx"));
     frame.updatePausedState();
     EXPECT_EQ(MainWindowInspector::bannerText(frame)->GetLabel(), "Angehalten, nichts");
-    EXPECT_EQ(MainWindowInspector::resumeButton(frame)->GetLabel(), "Weiter");
+    EXPECT_EQ(resumeButton()->GetLabel(), "Weiter");
     EXPECT_EQ(frame.GetTitle(), "[Andere] angehalten");
     EXPECT_TRUE(bannerShown());
 }
@@ -348,7 +349,7 @@ TEST_F(MainWindowPausedTest, GridColoursAreDimmedTowardsTheButtonFaceOnlyWhilePa
                                 wxColour(255, 255, 255)};
     for (const wxColour& colour : colours) EXPECT_EQ(frame.dimWhenPaused(colour), colour);
 
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     for (const wxColour& colour : colours) {
         SCOPED_TRACE(qv::test::colourText(colour));
         EXPECT_EQ(frame.dimWhenPaused(colour), byHand(colour.Red(), colour.Green(), colour.Blue()));
@@ -358,7 +359,7 @@ TEST_F(MainWindowPausedTest, GridColoursAreDimmedTowardsTheButtonFaceOnlyWhilePa
         EXPECT_EQ(frame.dimWhenPaused(wxColour(214, 54, 44)), wxColour(233, 172, 168));
     }
 
-    MainWindowInspector::sendStartStop(frame);
+    command(qv::kIdStartStop);
     for (const wxColour& colour : colours) EXPECT_EQ(frame.dimWhenPaused(colour), colour);
 }
 

@@ -21,6 +21,7 @@
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
+#include "app/command_ids.h"
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/Logger.h"
@@ -75,21 +76,25 @@ TEST_F(MainWindowTest, MenuBarHasItsFourMenusWithTheirItemsInOrder) {
 
     const std::vector<std::pair<const char*, std::vector<MenuLine>>> expected = {
         {"menu.file",
-         {{1000, "menu.save_config"},
-          {1001, "menu.load_config"},
+         {{qv::kIdSaveConfig, "menu.save_config"},
+          {qv::kIdLoadConfig, "menu.load_config"},
           {wxID_SEPARATOR, nullptr},
-          {1002, "menu.settings"},
+          {qv::kIdSettings, "menu.settings"},
           {wxID_SEPARATOR, nullptr},
           {wxID_EXIT, "menu.exit"}}},
         {"menu.edit",
-         {{1003, "menu.add_host"},
-          {1004, "menu.edit_host"},
-          {1005, "menu.delete_host"},
+         {{qv::kIdAddHost, "menu.add_host"},
+          {qv::kIdEditHost, "menu.edit_host"},
+          {qv::kIdDeleteHost, "menu.delete_host"},
           {wxID_SEPARATOR, nullptr},
-          {1006, "menu.manage_services"}}},
+          {qv::kIdManageServices, "menu.manage_services"}}},
         {"menu.view",
-         {{1009, "menu.logs"}, {1016, "menu.view_statistics"}, {wxID_ANY, "menu.theme"}, {wxID_ANY, "menu.language"}}},
-        {"menu.help", {{1007, "menu.help_contents"}, {wxID_SEPARATOR, nullptr}, {wxID_ABOUT, "menu.about"}}},
+         {{qv::kIdShowLogs, "menu.logs"},
+          {qv::kIdViewStatistics, "menu.view_statistics"},
+          {wxID_ANY, "menu.theme"},
+          {wxID_ANY, "menu.language"}}},
+        {"menu.help",
+         {{qv::kIdHelpContents, "menu.help_contents"}, {wxID_SEPARATOR, nullptr}, {wxID_ABOUT, "menu.about"}}},
     };
 
     ASSERT_EQ(bar->GetMenuCount(), expected.size());
@@ -123,7 +128,7 @@ TEST_F(MainWindowTest, MenuBarHasItsFourMenusWithTheirItemsInOrder) {
         }
     }
     // The toggle command is sent by the grid's context menu only.
-    EXPECT_EQ(bar->FindItem(1017), nullptr);
+    EXPECT_EQ(bar->FindItem(qv::kIdToggleMonitoring), nullptr);
 }
 
 wxMenu* subMenuOf(wxMenuBar* bar, const char* key) {
@@ -149,7 +154,7 @@ TEST_F(MainWindowTest, ThemeMenuHasSixRadioItemsAndMarksTheSavedTheme) {
         ASSERT_EQ(menu->GetMenuItemCount(), 6u);
         int position = 0;
         for (wxMenuItem* item : menu->GetMenuItems()) {
-            EXPECT_EQ(item->GetId(), 1010 + position);
+            EXPECT_EQ(item->GetId(), qv::kIdThemeFirst + position);
             EXPECT_EQ(item->GetKind(), wxITEM_RADIO);
             EXPECT_EQ(item->GetItemLabelText(), tr(keys[position]));
             if (c.marked >= 0) {
@@ -184,13 +189,13 @@ TEST_F(MainWindowTest, LanguageMenuListsTheFirst99LanguagesAndMarksTheCurrentOne
     int position = 0;
     for (wxMenuItem* item : menu->GetMenuItems()) {
         SCOPED_TRACE(position);
-        EXPECT_EQ(item->GetId(), 1100 + position);
+        EXPECT_EQ(item->GetId(), qv::kIdLanguageFirst + position);
         EXPECT_EQ(item->GetKind(), wxITEM_RADIO);
         EXPECT_EQ(item->GetItemLabelText(), wxString::FromUTF8(translator.languages()[position].name));
         EXPECT_EQ(item->IsChecked(), position == 50);
         ++position;
     }
-    EXPECT_EQ(frame.GetMenuBar()->FindItem(1199), nullptr);
+    EXPECT_EQ(frame.GetMenuBar()->FindItem(qv::kIdLanguageFirst + qv::kLanguageMenuMax), nullptr);
 }
 
 TEST_F(MainWindowTest, LanguageMenuOfTheShippedFilesMarksEnglish) {
@@ -201,7 +206,7 @@ TEST_F(MainWindowTest, LanguageMenuOfTheShippedFilesMarksEnglish) {
     ASSERT_EQ(menu->GetMenuItemCount(), languages.size());
     const auto english = std::find_if(languages.begin(), languages.end(), [](const auto& l) { return l.code == "en"; });
     ASSERT_NE(english, languages.end());
-    wxMenuItem* item = menu->FindItem(1100 + static_cast<int>(english - languages.begin()));
+    wxMenuItem* item = menu->FindItem(qv::kIdLanguageFirst + static_cast<int>(english - languages.begin()));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetItemLabelText(), "English");
     EXPECT_TRUE(item->IsChecked());
@@ -213,7 +218,7 @@ TEST_F(MainWindowTest, ToolbarHasItsToolsAndSeparatorsInOrder) {
     MainWindow& frame = openWindow();
     wxToolBar* tools = toolBar();
     ASSERT_NE(tools, nullptr);
-    EXPECT_EQ(tools->GetId(), 2005);
+    EXPECT_EQ(tools->GetId(), qv::kIdToolBar);
     EXPECT_EQ(tools->GetName(), "toolbar");
     EXPECT_EQ(tools->GetWindowStyleFlag() & (wxTB_HORIZONTAL | wxTB_FLAT), wxTB_HORIZONTAL | wxTB_FLAT);
     EXPECT_EQ(tools->GetToolBitmapSize(), frame.FromDIP(wxSize(32, 32)));
@@ -224,14 +229,14 @@ TEST_F(MainWindowTest, ToolbarHasItsToolsAndSeparatorsInOrder) {
         const char* shortHelp;
     };
     const Tool expected[] = {
-        {1003, "toolbar.add_host", "toolbar.add_host_help"},
-        {1004, "toolbar.edit_host", "toolbar.edit_host_help"},
-        {1005, "toolbar.delete_host", "toolbar.delete_host_help"},
+        {qv::kIdAddHost, "toolbar.add_host", "toolbar.add_host_help"},
+        {qv::kIdEditHost, "toolbar.edit_host", "toolbar.edit_host_help"},
+        {qv::kIdDeleteHost, "toolbar.delete_host", "toolbar.delete_host_help"},
         {wxID_SEPARATOR, nullptr, nullptr},
-        {1006, "toolbar.ports_list", "toolbar.ports_list_help"},
+        {qv::kIdManageServices, "toolbar.ports_list", "toolbar.ports_list_help"},
         {wxID_SEPARATOR, nullptr, nullptr},
-        {2007, "toolbar.stop", "toolbar.stop_help"},
-        {2008, "toolbar.restart", "toolbar.restart_help"},
+        {qv::kIdStartStop, "toolbar.stop", "toolbar.stop_help"},
+        {qv::kIdScanNow, "toolbar.restart", "toolbar.restart_help"},
     };
     ASSERT_EQ(tools->GetToolsCount(), std::size(expected));
     for (std::size_t position = 0; position < std::size(expected); ++position) {
@@ -251,28 +256,41 @@ TEST_F(MainWindowTest, ToolbarHasItsToolsAndSeparatorsInOrder) {
     }
 
     const int size = frame.FromDIP(32);
-    const std::pair<int, wxBitmap> pictures[] = {{1003, getAddHostBitmap(size)},    {1004, getEditHostBitmap(size)},
-                                                 {1005, getDeleteHostBitmap(size)}, {1006, getPortsListBitmap(size)},
-                                                 {2007, getStopBitmap(size)},       {2008, getRestartBitmap(size)}};
+    const std::pair<int, wxBitmap> pictures[] = {
+        {qv::kIdAddHost, getAddHostBitmap(size)},       {qv::kIdEditHost, getEditHostBitmap(size)},
+        {qv::kIdDeleteHost, getDeleteHostBitmap(size)}, {qv::kIdManageServices, getPortsListBitmap(size)},
+        {qv::kIdStartStop, getStopBitmap(size)},        {qv::kIdScanNow, getRestartBitmap(size)}};
     for (const auto& [id, picture] : pictures) {
         EXPECT_EQ(pixelsOf(tools->FindById(id)->GetNormalBitmap()), pixelsOf(picture)) << id;
     }
 }
 
 TEST_F(MainWindowTest, SelectionCommandsFollowTheSelectedRow) {
+    // One group: its header row, then the two targets.
+    config->setShowGroups(true);
+    for (const char* host : {"alpha", "beta"}) {
+        Target target = targetOf(host);
+        target.group = "group";
+        store().addTarget(target);
+    }
     MainWindow& frame = openWindow();
-    wxCellViewDefaultDataSource* source = MainWindowInspector::gridSource(frame);
-    wxCellView* grid = MainWindowInspector::grid(frame);
-    source->addColumn(wxString("Host"));
-    for (const char* text : {"group", "alpha", "beta"}) source->addRow(wxArrayString(1, &text));
-    MainWindowInspector::rowTargets(frame) = {-1, 0, 1};
+    wxCellViewDefaultDataSource* source = gridSource();
+    wxCellView* view = grid();
+    ASSERT_EQ(rowMap(), std::vector<std::int32_t>({-1, 0, 1}));
 
     const auto expectSelectionCommands = [&](bool enabled) {
-        for (int id : {1004, 1005}) EXPECT_EQ(toolBar()->GetToolEnabled(id), enabled) << "tool " << id;
-        for (int id : {1004, 1005, 1016}) EXPECT_EQ(frame.GetMenuBar()->IsEnabled(id), enabled) << "menu " << id;
+        for (int id : {qv::kIdEditHost, qv::kIdDeleteHost}) {
+            EXPECT_EQ(toolBar()->GetToolEnabled(id), enabled) << "tool " << id;
+        }
+        for (int id : {qv::kIdEditHost, qv::kIdDeleteHost, qv::kIdViewStatistics}) {
+            EXPECT_EQ(frame.GetMenuBar()->IsEnabled(id), enabled) << "menu " << id;
+        }
         // Always enabled.
-        for (int id : {1003, 1006}) EXPECT_TRUE(toolBar()->GetToolEnabled(id)) << "tool " << id;
-        for (int id : {1000, 1001, 1002, int(wxID_EXIT), 1003, 1006, 1009, 1007, int(wxID_ABOUT)}) {
+        for (int id : {qv::kIdAddHost, qv::kIdManageServices}) {
+            EXPECT_TRUE(toolBar()->GetToolEnabled(id)) << "tool " << id;
+        }
+        for (int id : {qv::kIdSaveConfig, qv::kIdLoadConfig, qv::kIdSettings, int(wxID_EXIT), qv::kIdAddHost,
+                       qv::kIdManageServices, qv::kIdShowLogs, qv::kIdHelpContents, int(wxID_ABOUT)}) {
             EXPECT_TRUE(frame.GetMenuBar()->IsEnabled(id)) << "menu " << id;
         }
     };
@@ -289,41 +307,34 @@ TEST_F(MainWindowTest, SelectionCommandsFollowTheSelectedRow) {
         SCOPED_TRACE(c.row);
         // Selecting fires the grid's selection event; nothing else updates
         // the commands.
-        ASSERT_TRUE(grid->selectRowByKey(c.row < 0 ? wxString() : source->getRowKey(c.row)));
-        EXPECT_EQ(grid->getSelectedRow(), c.row);
+        ASSERT_TRUE(view->selectRowByKey(c.row < 0 ? wxString() : source->getRowKey(c.row)));
+        EXPECT_EQ(view->getSelectedRow(), c.row);
         expectSelectionCommands(c.enabled);
     }
-}
-
-TEST_F(MainWindowTest, TargetIndexForRowReadsTheRowMap) {
-    MainWindow& frame = openWindow();
-    MainWindowInspector::rowTargets(frame) = {-1, 4, 0};
-    const std::pair<int, int> cases[] = {{-5, -1}, {-1, -1}, {0, -1}, {1, 4}, {2, 0}, {3, -1}, {1000, -1}};
-    for (const auto& [row, index] : cases) EXPECT_EQ(frame.targetIndexForRow(row), index) << row;
 }
 
 TEST_F(MainWindowTest, StartStopToolFollowsTheEngine) {
     MainWindow& frame = openWindow();
     const int size = frame.FromDIP(32);
     ASSERT_TRUE(MainWindowInspector::scheduler(frame).isRunning());
-    EXPECT_TRUE(toolBar()->GetToolEnabled(2008));
-    EXPECT_EQ(toolBar()->GetToolShortHelp(2007), tr("toolbar.stop_help"));
-    EXPECT_EQ(pixelsOf(toolBar()->FindById(2007)->GetNormalBitmap()), pixelsOf(getStopBitmap(size)));
+    EXPECT_TRUE(toolBar()->GetToolEnabled(qv::kIdScanNow));
+    EXPECT_EQ(toolBar()->GetToolShortHelp(qv::kIdStartStop), tr("toolbar.stop_help"));
+    EXPECT_EQ(pixelsOf(toolBar()->FindById(qv::kIdStartStop)->GetNormalBitmap()), pixelsOf(getStopBitmap(size)));
     EXPECT_FALSE(frame.isPaused());
 
     MainWindowInspector::scheduler(frame).stop();
     frame.updateToolbarState();
     EXPECT_TRUE(frame.isPaused());
-    EXPECT_FALSE(toolBar()->GetToolEnabled(2008));
-    EXPECT_EQ(toolBar()->GetToolShortHelp(2007), tr("toolbar.start_help"));
-    EXPECT_EQ(pixelsOf(toolBar()->FindById(2007)->GetNormalBitmap()), pixelsOf(getStartBitmap(size)));
+    EXPECT_FALSE(toolBar()->GetToolEnabled(qv::kIdScanNow));
+    EXPECT_EQ(toolBar()->GetToolShortHelp(qv::kIdStartStop), tr("toolbar.start_help"));
+    EXPECT_EQ(pixelsOf(toolBar()->FindById(qv::kIdStartStop)->GetNormalBitmap()), pixelsOf(getStartBitmap(size)));
     EXPECT_EQ(frame.GetStatusBar()->GetStatusText(0), tr("main.status_stopped"));
 
     MainWindowInspector::scheduler(frame).start();
     frame.updateToolbarState();
-    EXPECT_TRUE(toolBar()->GetToolEnabled(2008));
-    EXPECT_EQ(toolBar()->GetToolShortHelp(2007), tr("toolbar.stop_help"));
-    EXPECT_EQ(pixelsOf(toolBar()->FindById(2007)->GetNormalBitmap()), pixelsOf(getStopBitmap(size)));
+    EXPECT_TRUE(toolBar()->GetToolEnabled(qv::kIdScanNow));
+    EXPECT_EQ(toolBar()->GetToolShortHelp(qv::kIdStartStop), tr("toolbar.stop_help"));
+    EXPECT_EQ(pixelsOf(toolBar()->FindById(qv::kIdStartStop)->GetNormalBitmap()), pixelsOf(getStopBitmap(size)));
     EXPECT_EQ(frame.GetStatusBar()->GetStatusText(0), tr("main.status_idle"));
 }
 
@@ -337,11 +348,12 @@ TEST_F(MainWindowTest, ToolTipsFollowTheLanguage) {
 
     ASSERT_TRUE(Translator::instance().setLanguage("xx"));
     frame.updateToolbarState();
-    const std::pair<int, const char*> cases[] = {{1003, "X add"},   {1004, "X edit"}, {1005, "X delete"},
-                                                 {1006, "X ports"}, {2007, "X stop"}, {2008, "X restart"}};
+    const std::pair<int, const char*> cases[] = {{qv::kIdAddHost, "X add"},       {qv::kIdEditHost, "X edit"},
+                                                 {qv::kIdDeleteHost, "X delete"}, {qv::kIdManageServices, "X ports"},
+                                                 {qv::kIdStartStop, "X stop"},    {qv::kIdScanNow, "X restart"}};
     for (const auto& [id, text] : cases) EXPECT_EQ(toolBar()->GetToolShortHelp(id), text) << id;
     // The labels are set only when the toolbar is built.
-    EXPECT_EQ(toolBar()->FindById(1003)->GetLabel(), "Add host");
+    EXPECT_EQ(toolBar()->FindById(qv::kIdAddHost)->GetLabel(), "Add host");
 }
 
 // --- Status bar --------------------------------------------------------------
@@ -408,11 +420,11 @@ TEST_F(MainWindowTest, RebuildingTheBarsKeepsTheStatusTexts) {
     ASSERT_NE(frame.GetToolBar(), nullptr);
     ASSERT_NE(frame.GetStatusBar(), nullptr);
     EXPECT_EQ(frame.GetToolBar()->GetToolsCount(), 8u);
-    EXPECT_EQ(frame.GetToolBar()->GetId(), 2005);
+    EXPECT_EQ(frame.GetToolBar()->GetId(), qv::kIdToolBar);
     EXPECT_EQ(frame.GetStatusBar()->GetFieldsCount(), 2);
     // The toolbar's state is set again, the saved texts put back after it.
-    EXPECT_EQ(frame.GetToolBar()->GetToolShortHelp(2007), tr("toolbar.stop_help"));
-    EXPECT_FALSE(frame.GetToolBar()->GetToolEnabled(1004));
+    EXPECT_EQ(frame.GetToolBar()->GetToolShortHelp(qv::kIdStartStop), tr("toolbar.stop_help"));
+    EXPECT_FALSE(frame.GetToolBar()->GetToolEnabled(qv::kIdEditHost));
     EXPECT_EQ(frame.GetStatusBar()->GetStatusText(0), "left text");
     EXPECT_EQ(frame.GetStatusBar()->GetStatusText(1), "right text");
 }
@@ -445,7 +457,8 @@ TEST_F(MainWindowTest, PanelIsTheFramesOnlyChildAndHoldsTitleAndGrid) {
     ASSERT_TRUE(qv::test::showAndWait(&frame));
     wxCellView* grid = MainWindowInspector::grid(frame);
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->GetId(), 2006);
+    EXPECT_EQ(grid->GetId(), qv::kIdGrid);
+    EXPECT_EQ(frame.FindWindow(qv::kIdGrid), grid);
     EXPECT_EQ(grid->getRowSelect(), 1);
     EXPECT_EQ(grid->getDataSource(), MainWindowInspector::gridSource(frame));
 
@@ -496,7 +509,7 @@ TEST_F(MainWindowTest, DestructionWaitsForTheProbeInFlight) {
     ASSERT_TRUE(pumpUntil([&] { return sensor->running() == 1; }));
     // Rows in the grid, so that a teardown touching a freed data source
     // shows under the address sanitizer.
-    wxCellViewDefaultDataSource* source = MainWindowInspector::gridSource(frame);
+    wxCellViewDefaultDataSource* source = gridSource();
     source->addColumn(wxString("Host"));
     for (const char* text : {"alpha", "beta"}) source->addRow(wxArrayString(1, &text));
     ASSERT_TRUE(qv::test::showAndWait(&frame));
@@ -517,15 +530,15 @@ TEST_F(MainWindowTest, DestructionWaitsForTheProbeInFlight) {
 TEST_F(MainWindowTest, GridHoldsNoDataSourceWhenTheFrameDestroysIt) {
     MainWindow& frame = openWindow();
     ASSERT_TRUE(qv::test::showAndWait(&frame));
-    wxCellView* grid = MainWindowInspector::grid(frame);
+    wxCellView* view = grid();
     bool destroyed = false;
     bool heldSource = true;
-    grid->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+    view->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
         // The window's own destructor has run by now and freed the data
         // source; the grid must not point at it any more.
-        if (event.GetEventObject() == grid) {
+        if (event.GetEventObject() == view) {
             destroyed = true;
-            heldSource = grid->getDataSource() != nullptr;
+            heldSource = view->getDataSource() != nullptr;
         }
         event.Skip();
     });

@@ -25,6 +25,7 @@
 #include <wx/weakref.h>
 
 #include "app/MainWindow.h"
+#include "app/command_ids.h"
 #include "core/AppConfig.h"
 #include "core/DatabaseManager.h"
 #include "core/LogLevel.h"
@@ -122,7 +123,7 @@ protected:
     void chooseLanguageFromTheMenu(MainWindow& frame, const std::string& code) {
         wxMenu* menu = subMenuOf(frame.GetMenuBar(), tr("menu.language"));
         ASSERT_NE(menu, nullptr);
-        menu->SendEvent(1100 + languagePosition(code), 1);
+        menu->SendEvent(qv::kIdLanguageFirst + languagePosition(code), 1);
     }
 
     fs::path helpDir;
@@ -145,7 +146,7 @@ TEST_F(MainWindowThemeLanguageTest, ThemeCommandsMakeTheirThemeCurrentAndStoreIt
     MainWindow& frame = openWindow();
     for (const int index : {0, 2, 3, 4, 5, 1, 0}) {
         SCOPED_TRACE(index);
-        command(frame, 1010 + index);
+        command(frame, qv::kIdThemeFirst + index);
         EXPECT_EQ(typeid(*themes->currentTheme()), themeType(index));
         EXPECT_EQ(config->getTheme(), index);
         AppConfig stored;
@@ -156,9 +157,10 @@ TEST_F(MainWindowThemeLanguageTest, ThemeCommandsMakeTheirThemeCurrentAndStoreIt
 
 TEST_F(MainWindowThemeLanguageTest, AnUnknownThemeCommandGivesTheDefaultTheme) {
     MainWindow& frame = openWindow();
-    for (const int id : {1009, 1016, 1099, 0, -1}) {
+    // The commands on either side of the theme items, and ids of no command.
+    for (const int id : {qv::kIdShowLogs, qv::kIdViewStatistics, 1099, 0, -1}) {
         SCOPED_TRACE(id);
-        command(frame, 1015);
+        command(frame, qv::kIdThemeLast);
         ASSERT_EQ(config->getTheme(), 5);
         MainWindowInspector::selectTheme(frame, id);
         EXPECT_EQ(typeid(*themes->currentTheme()), typeid(BlueTheme));
@@ -173,7 +175,7 @@ TEST_F(MainWindowThemeLanguageTest, ChoosingTheCurrentThemeStoresItAgain) {
     themes->setTheme(3);
     MainWindow& frame = openWindow();
     ASSERT_TRUE(fs::remove(settingsFile()));
-    command(frame, 1013);
+    command(frame, qv::kIdThemeFirst + 3);
     ASSERT_TRUE(fs::exists(settingsFile()));
     AppConfig stored;
     stored.load();
@@ -188,7 +190,7 @@ TEST_F(MainWindowThemeLanguageTest, ThemeCommandRecoloursTheBannerAtOnce) {
     ASSERT_NE(banner, nullptr);
     for (const int index : {2, 5, 0, 3}) {
         SCOPED_TRACE(index);
-        command(frame, 1010 + index);
+        command(frame, qv::kIdThemeFirst + index);
         ThemeManager expected;
         expected.setTheme(index);
         EXPECT_EQ(banner->GetBackgroundColour(), expected.currentTheme()->getBannerBackground());
@@ -207,7 +209,7 @@ TEST_F(MainWindowThemeLanguageTest, ThemeCommandRepaintsStripesAndKeepsStatusCol
     }
     sensor->hold();
     MainWindow& frame = openWindow();
-    wxCellViewDefaultDataSource* source = MainWindowInspector::gridSource(frame);
+    wxCellViewDefaultDataSource* source = gridSource();
     ASSERT_EQ(source->getRowCount(), 2u);
     std::uint32_t svcColumn = 0;
     while (svcColumn < source->getColumnCount() && source->getColumnTitle(svcColumn) != "svc") ++svcColumn;
@@ -218,11 +220,11 @@ TEST_F(MainWindowThemeLanguageTest, ThemeCommandRepaintsStripesAndKeepsStatusCol
     result.status = ProbeStatus::Available;
     result.latencyMs = 3;
     result.scannedAt = desktop->now;
-    MainWindowInspector::latestResults(frame)[{result.hostname, "svc"}] = result;
+    frame.applyScanResults({result});
 
     for (const int index : {2, 5, 3}) {
         SCOPED_TRACE(index);
-        command(frame, 1010 + index);
+        command(frame, qv::kIdThemeFirst + index);
         ThemeManager expected;
         expected.setTheme(index);
         EXPECT_EQ(source->getCellBackground(0, 0), expected.currentTheme()->getRowBackground());
@@ -237,9 +239,10 @@ TEST_F(MainWindowThemeLanguageTest, ThemeMenuMarkMovesWithTheChoice) {
     wxMenu* menu = subMenuOf(frame.GetMenuBar(), tr("menu.theme"));
     ASSERT_NE(menu, nullptr);
     // What the radio group does on a click, then the command it sends.
-    menu->Check(1014, true);
-    menu->SendEvent(1014, 1);
-    for (int id = 1010; id <= 1015; ++id) EXPECT_EQ(menu->IsChecked(id), id == 1014) << id;
+    const int amber = qv::kIdThemeFirst + 4;
+    menu->Check(amber, true);
+    menu->SendEvent(amber, 1);
+    for (int id = qv::kIdThemeFirst; id <= qv::kIdThemeLast; ++id) EXPECT_EQ(menu->IsChecked(id), id == amber) << id;
     EXPECT_EQ(config->getTheme(), 4);
 }
 
@@ -276,15 +279,15 @@ TEST_F(MainWindowThemeLanguageTest, SystemColourChangeLogsRebuildsTheBarsAndKeep
 
 TEST_F(MainWindowThemeLanguageTest, SystemColourChangeReachesTheControlsOnceButNoOtherTopLevelWindow) {
     MainWindow& frame = openWindow();
-    wxCellView* grid = MainWindowInspector::grid(frame);
-    wxWindow* panel = grid->GetParent();
+    wxCellView* view = grid();
+    wxWindow* panel = view->GetParent();
     auto* other = new wxFrame(&frame, wxID_ANY, "other");
     auto* otherChild = new wxPanel(other);
 
     int gridHeard = 0;
     int panelHeard = 0;
     int otherHeard = 0;
-    grid->Bind(wxEVT_SYS_COLOUR_CHANGED, [&](wxSysColourChangedEvent& e) {
+    view->Bind(wxEVT_SYS_COLOUR_CHANGED, [&](wxSysColourChangedEvent& e) {
         ++gridHeard;
         e.Skip();
     });
@@ -298,7 +301,7 @@ TEST_F(MainWindowThemeLanguageTest, SystemColourChangeReachesTheControlsOnceButN
             e.Skip();
         });
     }
-    grid->SetBackgroundColour(*wxRED);
+    view->SetBackgroundColour(*wxRED);
 
     wxSysColourChangedEvent event;
     event.SetEventObject(&frame);
@@ -310,7 +313,7 @@ TEST_F(MainWindowThemeLanguageTest, SystemColourChangeReachesTheControlsOnceButN
     EXPECT_EQ(panelHeard, 1);
     EXPECT_EQ(otherHeard, 0);
     // The grid's own handler ran and took the system colour again.
-    EXPECT_EQ(grid->GetBackgroundColour(), qv::opaqueSystemColour(wxSYS_COLOUR_WINDOW));
+    EXPECT_EQ(view->GetBackgroundColour(), qv::opaqueSystemColour(wxSYS_COLOUR_WINDOW));
     other->Destroy();
 }
 
@@ -356,14 +359,16 @@ TEST_F(MainWindowThemeLanguageTest, LanguageSwitchRelabelsTheWindowAndKeepsTheTh
     }
     wxMenu* themeMenu = subMenuOf(bar, tr("menu.theme"));
     ASSERT_NE(themeMenu, nullptr);
-    for (int id = 1010; id <= 1015; ++id) EXPECT_EQ(themeMenu->IsChecked(id), id == 1014) << id;
+    for (int id = qv::kIdThemeFirst; id <= qv::kIdThemeLast; ++id) {
+        EXPECT_EQ(themeMenu->IsChecked(id), id == qv::kIdThemeFirst + 4) << id;
+    }
     wxMenu* languageMenu = subMenuOf(bar, languageTitle);
     ASSERT_NE(languageMenu, nullptr);
-    EXPECT_TRUE(languageMenu->IsChecked(1100 + languagePosition("xx")));
-    EXPECT_FALSE(languageMenu->IsChecked(1100 + languagePosition("en")));
+    EXPECT_TRUE(languageMenu->IsChecked(qv::kIdLanguageFirst + languagePosition("xx")));
+    EXPECT_FALSE(languageMenu->IsChecked(qv::kIdLanguageFirst + languagePosition("en")));
 
     wxWindow* title = nullptr;
-    for (wxWindow* child : MainWindowInspector::grid(frame)->GetParent()->GetChildren()) {
+    for (wxWindow* child : grid()->GetParent()->GetChildren()) {
         if (child->GetName() == "staticText") title = child;
     }
     ASSERT_NE(title, nullptr);
@@ -372,10 +377,11 @@ TEST_F(MainWindowThemeLanguageTest, LanguageSwitchRelabelsTheWindowAndKeepsTheTh
     EXPECT_EQ(frame.GetStatusBar()->GetStatusText(0), "XX Monitoring");
     EXPECT_EQ(frame.GetStatusBar()->GetStatusText(1), "XX Last scan: " + finished.Format("%X"));
     wxToolBar* tools = frame.GetToolBar();
-    for (const int id : {1003, 1004, 1005, 1006, 2007, 2008}) {
+    for (const int id : {qv::kIdAddHost, qv::kIdEditHost, qv::kIdDeleteHost, qv::kIdManageServices, qv::kIdStartStop,
+                         qv::kIdScanNow}) {
         EXPECT_TRUE(startsWithXX(tools->GetToolShortHelp(id))) << id << " " << tools->GetToolShortHelp(id);
     }
-    wxCellViewDefaultDataSource* source = MainWindowInspector::gridSource(frame);
+    wxCellViewDefaultDataSource* source = gridSource();
     ASSERT_GE(source->getColumnCount(), 2u);
     EXPECT_EQ(source->getColumnTitle(0), "XX Host name");
     EXPECT_EQ(source->getColumnTitle(1), "XX IP address");
@@ -397,7 +403,7 @@ TEST_F(MainWindowThemeLanguageTest, LanguageSwitchWhilePausedRelabelsBannerResum
     MainWindow& frame = openWindow();
     const wxDateTime finished(static_cast<time_t>(qv::test::FakeDesktopServices::kStartUnixSeconds + 45));
     MainWindowInspector::setLastScanCompleted(frame, finished);
-    MainWindowInspector::sendStartStop(frame);
+    command(frame, qv::kIdStartStop);
     ASSERT_TRUE(frame.isPaused());
     ASSERT_EQ(frame.GetTitle(), qv::translateFormatWx("main.title_paused", tr("app.window_title")));
 
@@ -405,7 +411,7 @@ TEST_F(MainWindowThemeLanguageTest, LanguageSwitchWhilePausedRelabelsBannerResum
     EXPECT_EQ(frame.GetTitle(), "XX XX Quorvantile (paused)");
     EXPECT_EQ(MainWindowInspector::bannerText(frame)->GetLabel(),
               "XX Monitoring is paused. The last scan finished at " + finished.Format("%X") + ".");
-    EXPECT_EQ(MainWindowInspector::resumeButton(frame)->GetLabel(), "XX Resume");
+    EXPECT_EQ(resumeButton()->GetLabel(), "XX Resume");
     EXPECT_TRUE(startsWithXX(frame.GetStatusBar()->GetStatusText(0))) << frame.GetStatusBar()->GetStatusText(0);
     EXPECT_TRUE(MainWindowInspector::bannerPanel(frame)->IsShown());
 }
@@ -437,7 +443,9 @@ TEST_F(MainWindowThemeLanguageTest, LanguageCommandsBeyondTheListDoNothing) {
     MainWindow& frame = openWindow();
     const int size = static_cast<int>(Translator::instance().languages().size());
     wxMenuBar* bar = frame.GetMenuBar();
-    for (const int id : {1100 + size, 1100 + size + 1, 1198, 1199, 1099, 1000}) {
+    const int first = qv::kIdLanguageFirst;
+    for (const int id : {first + size, first + size + 1, first + qv::kLanguageMenuMax - 1, qv::kIdLanguageLast,
+                         first - 1, qv::kIdSaveConfig}) {
         SCOPED_TRACE(id);
         MainWindowInspector::selectLanguage(frame, id);
         EXPECT_EQ(Translator::instance().currentLanguage(), "en");
@@ -445,7 +453,7 @@ TEST_F(MainWindowThemeLanguageTest, LanguageCommandsBeyondTheListDoNothing) {
         // No listener ran: the bar was not replaced.
         EXPECT_EQ(frame.GetMenuBar(), bar);
     }
-    command(frame, 1100 + languagePosition("xx"));
+    command(frame, qv::kIdLanguageFirst + languagePosition("xx"));
     EXPECT_EQ(Translator::instance().currentLanguage(), "xx");
     EXPECT_EQ(config->getLanguage(), "xx");
 }
@@ -471,7 +479,7 @@ TEST_F(MainWindowThemeLanguageTest, HelpOpensTheCurrentLanguagesPageElseTheEngli
         ASSERT_TRUE(Translator::instance().setLanguage(c.language));
         MainWindow& frame = openWindow();
         desktop->openedUrls.clear();
-        command(frame, 1007);
+        command(frame, qv::kIdHelpContents);
         ASSERT_EQ(desktop->openedUrls.size(), 1u);
         EXPECT_EQ(desktop->openedUrls[0], "file://" + wxString::FromUTF8((helpDir / c.opened).string()));
         closeWindow();
@@ -489,7 +497,7 @@ TEST_F(MainWindowThemeLanguageTest, HelpWithoutAPageShowsTheError) {
         MainWindow& frame = openWindow();
         desktop->openedUrls.clear();
         qv::test::MessageAnswerer answerer;
-        command(frame, 1007);
+        command(frame, qv::kIdHelpContents);
         EXPECT_TRUE(answerer.answered());
         EXPECT_EQ(answerer.seen().caption, tr("dialog.error"));
         EXPECT_EQ(answerer.seen().text, tr("help.not_found"));
@@ -506,7 +514,7 @@ TEST_F(MainWindowThemeLanguageTest, HelpAddressIsAnEscapedFileUrl) {
     ASSERT_EQ(parent.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/-_."),
               std::string::npos);
     MainWindow& frame = openWindow();
-    command(frame, 1007);
+    command(frame, qv::kIdHelpContents);
     ASSERT_EQ(desktop->openedUrls.size(), 1u);
     EXPECT_EQ(desktop->openedUrls[0], "file://" + wxString(parent) + "/help%20pages/caf%c3%a9/en.html");
 }
@@ -541,8 +549,8 @@ std::vector<LogWindow*> openLogWindows() {
 TEST_F(MainWindowThemeLanguageTest, ShowLogsTwiceOpensTwoViewersEachFollowingTheLog) {
     MainWindow& frame = openWindow();
     ASSERT_TRUE(openLogWindows().empty());
-    command(frame, 1009);
-    command(frame, 1009);
+    command(frame, qv::kIdShowLogs);
+    command(frame, qv::kIdShowLogs);
     const std::vector<LogWindow*> viewers = openLogWindows();
     ASSERT_EQ(viewers.size(), 2u);
     for (LogWindow* viewer : viewers) {
@@ -575,7 +583,7 @@ TEST_F(MainWindowThemeLanguageTest, ManageServicesOpensTheCatalogueEditorAndDest
         editor.EndModal(wxID_CANCEL);
         return true;
     });
-    command(frame, 1006);
+    command(frame, qv::kIdManageServices);
     EXPECT_TRUE(responder.answered());
     EXPECT_EQ(title, tr("edit_service.title"));
     EXPECT_EQ(parent, &frame);
@@ -587,7 +595,7 @@ TEST_F(MainWindowThemeLanguageTest, ManageServicesOpensTheCatalogueEditorAndDest
 
 TEST_F(MainWindowThemeLanguageTest, SettingsRebuildTheGridOnlyWhenConfirmed) {
     MainWindow& frame = openWindow();
-    wxCellViewDefaultDataSource* source = MainWindowInspector::gridSource(frame);
+    wxCellViewDefaultDataSource* source = gridSource();
     const std::uint32_t rowsBefore = source->getRowCount();
     // A target the grid does not show yet: only a rebuild brings it in.
     Target target;
@@ -608,7 +616,7 @@ TEST_F(MainWindowThemeLanguageTest, SettingsRebuildTheGridOnlyWhenConfirmed) {
             preferences.EndModal(c.result);
             return true;
         });
-        command(frame, 1002);
+        command(frame, qv::kIdSettings);
         EXPECT_TRUE(responder.answered());
         EXPECT_EQ(parent, &frame);
         EXPECT_EQ(source->getRowCount() > rowsBefore, c.rebuilt);

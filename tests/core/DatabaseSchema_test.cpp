@@ -86,11 +86,9 @@ TEST(DatabaseSchema, NewFileGetsSixTablesTheIndexesAndTheMigratedColumns) {
         return db.text("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_index_info('" + index +
                        "') ORDER BY seqno);");
     };
-    EXPECT_THAT(
-        db.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'scan_results' "
-                "AND sql IS NOT NULL ORDER BY name;"),
-        ElementsAre("idx_scan_results_host_time", "idx_scan_results_lookup_cover", "idx_scan_results_unavailable"));
-    EXPECT_EQ(indexColumns("idx_scan_results_host_time"), "hostname,scanned_at");
+    EXPECT_THAT(db.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'scan_results' "
+                        "AND sql IS NOT NULL ORDER BY name;"),
+                ElementsAre("idx_scan_results_lookup_cover", "idx_scan_results_unavailable"));
     EXPECT_EQ(indexColumns("idx_scan_results_lookup_cover"), "hostname,svc_name,scanned_at,status,latency_ms");
     EXPECT_EQ(indexColumns("idx_scan_results_unavailable"), "hostname,scanned_at,status");
     EXPECT_THAT(db.text("SELECT sql FROM sqlite_master WHERE name = 'idx_scan_results_unavailable';"),
@@ -289,7 +287,7 @@ TEST(DatabaseSchema, FailedSchemaScriptFailsInitializeBeforeAnyMigration) {
         db.exec(
             "CREATE TABLE targets ( hostname TEXT PRIMARY KEY, ip_address TEXT NOT NULL DEFAULT '', "
             "description TEXT NOT NULL DEFAULT '' );"
-            "CREATE VIEW scan_results AS SELECT 'h' AS hostname, 's' AS svc_name, 0 AS scanned_at;");
+            "CREATE VIEW target_services AS SELECT 'h' AS hostname, 's' AS svc_name;");
     }
     DatabaseManager database;
     ASSERT_TRUE(database.open(path.string()));
@@ -433,7 +431,7 @@ TEST(DatabaseSchema, NoStatementOutlivesItsCallEvenWhenOperationsFail) {
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
 }
 
-TEST(DatabaseSchema, TheLookupIndexGoesWhereTheCoveringIndexExists) {
+TEST(DatabaseSchema, IndexesTheCoveringIndexServesGoWhereItExists) {
     const auto indexes = [](const std::filesystem::path& path) {
         return SqliteConnection(path).rows(
             "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'scan_results' "
@@ -446,8 +444,7 @@ TEST(DatabaseSchema, TheLookupIndexGoesWhereTheCoveringIndexExists) {
         std::vector<std::string> errors;
         std::int64_t history;  // rows the file's history holds
     };
-    const std::vector<std::string> current = {"idx_scan_results_host_time", "idx_scan_results_lookup_cover",
-                                              "idx_scan_results_unavailable"};
+    const std::vector<std::string> current = {"idx_scan_results_lookup_cover", "idx_scan_results_unavailable"};
     const std::vector<Case> cases = {
         {"a file of the first versions",
          [](const std::filesystem::path& path) { qv::test::writeOldFormatDatabase(path, oldHistory()); },
@@ -468,11 +465,24 @@ TEST(DatabaseSchema, TheLookupIndexGoesWhereTheCoveringIndexExists) {
                  }
              }
              SqliteConnection(path).exec(
-                 "CREATE INDEX idx_scan_results_lookup ON scan_results (hostname, svc_name, scanned_at);");
+                 "CREATE INDEX idx_scan_results_lookup ON scan_results (hostname, svc_name, scanned_at);"
+                 "CREATE INDEX idx_scan_results_host_time ON scan_results (hostname, scanned_at);");
          },
          current,
          {},
          2},
+        {"a file of the versions that dropped the lookup index",
+         [](const std::filesystem::path& path) {
+             {
+                 DatabaseManager database;
+                 startUp(database, path);
+             }
+             SqliteConnection(path).exec(
+                 "CREATE INDEX idx_scan_results_host_time ON scan_results (hostname, scanned_at);");
+         },
+         current,
+         {},
+         0},
         // Where the covering index cannot be made (its name is taken here;
         // a full disk does the same), the probe queries keep their index.
         {"a file where the covering index cannot be made",
@@ -480,7 +490,7 @@ TEST(DatabaseSchema, TheLookupIndexGoesWhereTheCoveringIndexExists) {
              qv::test::writeOldFormatDatabase(path, oldHistory());
              SqliteConnection(path).exec("CREATE TABLE idx_scan_results_lookup_cover (x);");
          },
-         {"idx_scan_results_host_time", "idx_scan_results_lookup", "idx_scan_results_unavailable"},
+         {"idx_scan_results_lookup", "idx_scan_results_unavailable"},
          {"Database migration failed: there is already a table named idx_scan_results_lookup_cover"},
          8},
     };

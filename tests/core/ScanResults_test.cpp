@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -308,6 +309,70 @@ TEST_F(ScanResults, UptimeTreatsRollUpSumsOfADamagedFileAsNoData) {
     EXPECT_THAT(log().lines(), IsEmpty());
 }
 
+TEST_F(ScanResults, UptimeOfAllHostsEqualsEachHostsOwnForEveryWindowStart) {
+    // Results every 13 minutes over three days for stored targets, one host
+    // with results but no stored target, and a stored target without any.
+    const std::int64_t first = 40 * kDay + 5000;
+    std::uint32_t seed = 777;
+    for (std::int64_t t = first; t < first + 3 * kDay; t += 13 * 60) {
+        for (const char* host : {"a", "b", "unstored"}) {
+            seed = seed * 1103515245u + 12345u;
+            const auto status = static_cast<ProbeStatus>((seed >> 16) % 5 < 4 ? 0 : (seed >> 16) % 4);
+            save(result(host, (seed >> 20) % 2 ? "Web" : "Ping", status, 1, t));
+        }
+    }
+    for (const char* host : {"a", "b", "idle"}) {
+        Target target;
+        target.hostname = host;
+        ASSERT_TRUE(database.saveTarget(target));
+    }
+    const std::vector<std::string> hosts = {"a", "b", "idle", "unstored", "nobody"};
+    std::vector<std::int64_t> starts = {0, -5, 1, 86399, std::numeric_limits<std::int64_t>::max()};
+    for (std::int64_t day = 39; day <= 44; ++day)
+        for (const std::int64_t offset : {-1L, 0L, 1L, 43199L, 43200L, 43201L, 86399L})
+            starts.push_back(day * kDay + offset);
+    for (const std::int64_t since : starts) {
+        SCOPED_TRACE(since);
+        const std::map<std::string, double> all = database.loadHostsUptime(hosts, since);
+        ASSERT_EQ(all.size(), hosts.size());
+        for (const std::string& host : hosts)
+            EXPECT_DOUBLE_EQ(all.at(host), database.loadHostUptime(host, since)) << host;
+    }
+    EXPECT_TRUE(database.loadHostsUptime({}, 0).empty());
+    EXPECT_THAT(log().lines(), IsEmpty());
+}
+
+TEST_F(ScanResults, UptimeOfAllHostsGivesNoDataOnlyForTheHostOfADamagedRollUp) {
+    for (const std::int64_t t : {2 * kDay + 3, 3 * kDay - 3, 3 * kDay + 10, 4 * kDay + 10}) {
+        save(result("h", "Web", A, 1, t));
+        save(result("g", "Web", A, 1, t));
+    }
+    for (const char* host : {"h", "g"}) {
+        Target target;
+        target.hostname = host;
+        ASSERT_TRUE(database.saveTarget(target));
+    }
+    constexpr std::int64_t kLate = 3 * kDay - 7;
+    const struct {
+        const char* damage;
+        std::int64_t since;
+    } cases[] = {
+        // Sums the program cannot combine, and sums SQLite cannot form.
+        {"UPDATE scan_daily SET total = 9223372036854775807 WHERE day = 3 AND hostname = 'h';", kLate},
+        {"UPDATE scan_daily SET total = 9223372036854775807, available = 1 WHERE day >= 3 AND hostname = 'h';", kLate},
+        {"UPDATE scan_daily SET total = 9223372036854775807, available = 1 WHERE hostname = 'h';", 0},
+    };
+    second()->exec("CREATE TABLE intact AS SELECT * FROM scan_daily;");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        second()->exec(c.damage);
+        const std::map<std::string, double> all = database.loadHostsUptime({"h", "g"}, c.since);
+        EXPECT_EQ(all.at("h"), -1);
+        EXPECT_DOUBLE_EQ(all.at("g"), 100.0);
+        second()->exec("DELETE FROM scan_daily; INSERT INTO scan_daily SELECT * FROM intact;");
+    }
+}
+
 TEST_F(ScanResults, StatisticsTreatCountsBeyondThirtyTwoBitsAsNoData) {
     save(result("h", "Web", A, 10, 2 * kDay));
     save(result("h", "Web", T, -1, 3 * kDay));
@@ -344,8 +409,9 @@ TEST_F(ScanResults, TimeWindowQueriesAreAnsweredFromAnIndexAlone) {
         for (const std::string& row : db->rows("EXPLAIN QUERY PLAN " + sql)) all += row + "\n";
         return all;
     };
-    EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND scanned_at >= 5 AND scanned_at < 9;"),
-                HasSubstr("COVERING INDEX idx_scan_results_host_time "));
+    EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND svc_name IN (SELECT svc_name FROM "
+                     "scan_daily WHERE hostname = 'h' AND day = 0) AND scanned_at >= 5 AND scanned_at < 9;"),
+                HasSubstr("COVERING INDEX idx_scan_results_lookup_cover "));
     EXPECT_THAT(plan("SELECT COUNT(*) FROM scan_results WHERE hostname = 'h' AND scanned_at >= 5 AND scanned_at < 9 "
                      "AND status <> 0;"),
                 HasSubstr("COVERING INDEX idx_scan_results_unavailable "));

@@ -59,6 +59,18 @@ run_case fail core/Theme.cpp        '#include <gtk/gtk.h>'
 run_case fail engine/Notify.cpp     '#include <glib.h>'
 run_case fail engine/Notify.cpp     '#include <gio/gio.h>'
 run_case fail core/Screen.h         '#include <gdk/gdkx.h>'
+run_case pass app/MainWindow.cpp    '#include "app/MonitorBoard.h"'
+run_case pass app/GridPainter.cpp   '#include "app/MonitorBoard.h"'
+run_case pass app/MonitorBoard.cpp  '#include "app/AlarmRule.h"'
+run_case pass app/MonitorBoard.cpp  '#include "core/Target.h"'
+run_case pass app/MonitorBoard.cpp  '#include <wx/string.h>'
+run_case fail app/GridPainter.cpp   '#include "app/MainWindow.h"'
+run_case fail app/AlarmNotifier.h   '#include "app/Quorvantile.h"'
+run_case fail app/MonitorBoard.cpp  '#include "app/MainWindow.h"'
+run_case fail app/MonitorBoard.h    '#include "app/GridPainter.h"'
+run_case fail app/AlarmRule.cpp     '#include "ui/toolkit/Grid.h"'
+run_case fail app/MonitorBoard.cpp  '#include "engine/Scan.h"'
+run_case fail app/CellKey.h         '#include <wx/colour.h>'
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures case(s) failed"

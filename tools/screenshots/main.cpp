@@ -190,6 +190,20 @@ void mainWindowInEachTheme(Session& session) {
     selectTheme(session, kBlueTheme);
 }
 
+// The larger text of the preferences, with the uptime column as a pass that
+// ends a minute later reloads it.
+void mainWindowWithLargeText(Session& session) {
+    session.config->setLargeText(true);
+    MainWindow* window = openMainWindow(session);
+    session.desktop->now += 61;
+    window->reloadUptime(false);
+    letPaint(kSettle);
+    writePicture(session, window, "main-window-large-text");
+    destroyWindow(window);
+    session.desktop->now -= 61;
+    session.config->setLargeText(false);
+}
+
 // Runs a modal dialog of type Dialog and takes its picture from inside its loop.
 template <class Dialog, class Show>
 void modalPicture(Session& session, const std::string& name, Show&& show) {
@@ -317,6 +331,7 @@ int takePictures(const fs::path& output) {
     addDemoTargets(session);
     statisticsWindow(session);
     mainWindowInEachTheme(session);
+    mainWindowWithLargeText(session);
 
     // The dialogs over a main window, as the program opens them, and that
     // window paused.

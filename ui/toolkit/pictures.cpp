@@ -1,5 +1,8 @@
 #include "ui/toolkit/pictures.h"
 
+#include <map>
+#include <utility>
+
 #include <wx/icon.h>
 #include <wx/image.h>
 
@@ -19,6 +22,24 @@
 #include "ui/toolkit/pictures/stop.xpm"
 #include "ui/toolkit/pictures/warning_icon.xpm"
 
+namespace {
+
+// A built-in picture at a size, decoded and scaled once and then shared: the
+// toolbar asks for its pictures again at every change of the command state.
+// GUI thread only. The pictures stay until the process ends: none is
+// released after the toolkit has gone.
+wxBitmap iconPicture(const char* const* xpm, int size) {
+    static auto& made = *new std::map<std::pair<const char* const*, int>, wxBitmap>;
+    const auto key = std::make_pair(xpm, size);
+    const auto found = made.find(key);
+    if (found != made.end()) return found->second;
+    const wxBitmap picture = makeIconBitmap(wxBitmap(xpm), size);
+    if (picture.IsOk()) made.emplace(key, picture);
+    return picture;
+}
+
+}  // namespace
+
 wxIconBundle getAppIcons() {
     wxIconBundle icons;
     icons.AddIcon(wxIcon(app_small_xpm));
@@ -33,24 +54,24 @@ wxBitmap getAppBitmap(int size) {
     return wxBitmap(scaled, -1, 1.0);
 }
 
-wxBitmap getAddHostBitmap(int size) { return makeIconBitmap(wxBitmap(add_host_xpm), size); }
+wxBitmap getAddHostBitmap(int size) { return iconPicture(add_host_xpm, size); }
 
-wxBitmap getEditHostBitmap(int size) { return makeIconBitmap(wxBitmap(edit_host_xpm), size); }
+wxBitmap getEditHostBitmap(int size) { return iconPicture(edit_host_xpm, size); }
 
-wxBitmap getDeleteHostBitmap(int size) { return makeIconBitmap(wxBitmap(delete_host_xpm), size); }
+wxBitmap getDeleteHostBitmap(int size) { return iconPicture(delete_host_xpm, size); }
 
-wxBitmap getPortsListBitmap(int size) { return makeIconBitmap(wxBitmap(ports_list_xpm), size); }
+wxBitmap getPortsListBitmap(int size) { return iconPicture(ports_list_xpm, size); }
 
-wxBitmap getStartBitmap(int size) { return makeIconBitmap(wxBitmap(start_xpm), size); }
+wxBitmap getStartBitmap(int size) { return iconPicture(start_xpm, size); }
 
-wxBitmap getStopBitmap(int size) { return makeIconBitmap(wxBitmap(stop_xpm), size); }
+wxBitmap getStopBitmap(int size) { return iconPicture(stop_xpm, size); }
 
-wxBitmap getRestartBitmap(int size) { return makeIconBitmap(wxBitmap(restart_xpm), size); }
+wxBitmap getRestartBitmap(int size) { return iconPicture(restart_xpm, size); }
 
-wxBitmap getErrorIconBitmap(int size) { return makeIconBitmap(wxBitmap(error_icon_xpm), size); }
+wxBitmap getErrorIconBitmap(int size) { return iconPicture(error_icon_xpm, size); }
 
-wxBitmap getWarningIconBitmap(int size) { return makeIconBitmap(wxBitmap(warning_icon_xpm), size); }
+wxBitmap getWarningIconBitmap(int size) { return iconPicture(warning_icon_xpm, size); }
 
-wxBitmap getQuestionIconBitmap(int size) { return makeIconBitmap(wxBitmap(question_icon_xpm), size); }
+wxBitmap getQuestionIconBitmap(int size) { return iconPicture(question_icon_xpm, size); }
 
-wxBitmap getInformationIconBitmap(int size) { return makeIconBitmap(wxBitmap(information_icon_xpm), size); }
+wxBitmap getInformationIconBitmap(int size) { return iconPicture(information_icon_xpm, size); }

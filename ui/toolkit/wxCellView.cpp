@@ -715,6 +715,10 @@ void wxCellView::onSetFocus(wxFocusEvent& event) {
         currentColumn = 0;
         selectedRow = 0;
     }
+    // The selection turns from grey to the highlight and gets its focus
+    // frame: the whole row, not only what was uncovered when the focus came
+    // back from a window that lay over it.
+    refreshRow(selectedRow);
     event.Skip();
 }
 

@@ -153,6 +153,7 @@ void wxCellViewDefaultDataSource::setOwner(wxWindow* grid) {
         // Extents measured with another window are measured again.
         extents.clear();
         for (const auto& row : rows) row->invalidateItemExtents();
+        forgetFit();
     }
     owner = grid;
 }
@@ -160,6 +161,7 @@ void wxCellViewDefaultDataSource::setOwner(wxWindow* grid) {
 wxWindow* wxCellViewDefaultDataSource::getOwner() const { return owner; }
 
 void wxCellViewDefaultDataSource::addColumn(const wxColumn& column) {
+    forgetFit();
     columns.push_back(column);
     totalWidth += column.getWidth();
     notifyChanged();
@@ -171,6 +173,7 @@ void wxCellViewDefaultDataSource::addColumn(const wxString& title) {
 
 void wxCellViewDefaultDataSource::insertColumn(const wxColumn& column, std::uint32_t index) {
     if (index > columns.size()) return;
+    forgetFit();
     columns.insert(columns.begin() + index, column);
     totalWidth += column.getWidth();
     notifyChanged();
@@ -182,6 +185,7 @@ void wxCellViewDefaultDataSource::insertColumn(const wxString& title, std::uint3
 
 void wxCellViewDefaultDataSource::removeColumn(std::uint32_t index) {
     if (index >= columns.size()) return;
+    forgetFit();
     totalWidth -= columns[index].getWidth();
     columns.erase(columns.begin() + index);
     notifyChanged();
@@ -189,6 +193,7 @@ void wxCellViewDefaultDataSource::removeColumn(std::uint32_t index) {
 
 bool wxCellViewDefaultDataSource::setColumn(std::uint32_t index, const wxColumn& column) {
     if (index >= columns.size()) return false;
+    forgetFit();
     totalWidth -= columns[index].getWidth();
     columns[index] = column;
     totalWidth += column.getWidth();
@@ -216,6 +221,7 @@ bool wxCellViewDefaultDataSource::setColumnSortable(std::uint32_t index, bool so
 }
 
 void wxCellViewDefaultDataSource::addRow(const wxRow& row) {
+    forgetFit();
     rows.push_back(std::make_unique<wxRow>(row));
     // The copy's extents may come from another window's measuring.
     rows.back()->invalidateItemExtents();
@@ -225,9 +231,11 @@ void wxCellViewDefaultDataSource::addRow(const wxRow& row) {
 }
 
 void wxCellViewDefaultDataSource::addRow(const wxArrayString& texts) {
+    forgetFit();
     // The row that wxRow(texts) makes, without measuring it there first: it
     // is measured once, with the owner, as it is added.
     auto row = std::make_unique<wxRow>();
+    row->reserveItems(static_cast<std::uint32_t>(texts.size()));
     for (const wxString& text : texts) row->addItem(text, false);
     Measuring measuring(owner);
     measureRow(*row, measuring);
@@ -237,6 +245,7 @@ void wxCellViewDefaultDataSource::addRow(const wxArrayString& texts) {
 
 void wxCellViewDefaultDataSource::insertRow(const wxRow& row, std::uint32_t index) {
     if (index > rows.size()) return;
+    forgetFit();
     auto copy = std::make_unique<wxRow>(row);
     copy->invalidateItemExtents();
     Measuring measuring(owner);
@@ -247,11 +256,13 @@ void wxCellViewDefaultDataSource::insertRow(const wxRow& row, std::uint32_t inde
 
 void wxCellViewDefaultDataSource::removeRow(std::uint32_t index) {
     if (index >= rows.size()) return;
+    forgetFit();
     rows.erase(rows.begin() + index);
     rowsRemoved(index, 1);
 }
 
 void wxCellViewDefaultDataSource::clearRows() {
+    forgetFit();
     rows.clear();
     notifyChanged();
 }
@@ -259,12 +270,16 @@ void wxCellViewDefaultDataSource::clearRows() {
 void wxCellViewDefaultDataSource::setRowHeight(std::uint32_t row, std::int32_t height) {
     wxRow* r = rowAt(row);
     if (r == nullptr) return;
+    if (fitValid) touchedRows.insert(r);
     r->setHeight(height);
     notifyChanged();
 }
 
 wxRow& wxCellViewDefaultDataSource::getRow(std::uint32_t index) {
-    if (wxRow* r = rowAt(index)) return *r;
+    if (wxRow* r = rowAt(index)) {
+        if (fitValid) touchedRows.insert(r);
+        return *r;
+    }
     // Whatever an earlier caller did to it, the stand-in starts out empty.
     if (!detachedRow) detachedRow = std::make_unique<wxRow>();
     detachedRow->clearItems();
@@ -275,6 +290,7 @@ wxRow& wxCellViewDefaultDataSource::getRow(std::uint32_t index) {
 void wxCellViewDefaultDataSource::setCellText(const wxString& text, std::uint32_t row, std::uint32_t column) {
     wxRow* r = rowAt(row);
     if (r == nullptr || column >= r->getItemCount()) return;
+    if (fitValid) touchedRows.insert(r);
     r->setItemText(text, column, false);
     notifyChanged();
 }
@@ -306,12 +322,14 @@ void wxCellViewDefaultDataSource::setCellTextColour(const wxColour& colour, std:
 void wxCellViewDefaultDataSource::setCellFont(const wxFont& font, std::uint32_t row, std::uint32_t column) {
     wxRow* r = rowAt(row);
     if (r == nullptr || column >= r->getItemCount()) return;
+    if (fitValid) touchedRows.insert(r);
     r->setItemFont(font, column);
 }
 
 void wxCellViewDefaultDataSource::setCellBitmap(const wxBitmap& bitmap, std::uint32_t row, std::uint32_t column) {
     wxRow* r = rowAt(row);
     if (r == nullptr || column >= r->getItemCount()) return;
+    if (fitValid) touchedRows.insert(r);
     r->setItemBitmap(bitmap, column, false);
     Measuring measuring(owner);
     measureRow(*r, measuring);
@@ -402,40 +420,112 @@ void wxCellViewDefaultDataSource::autoSizeColumn(std::uint32_t column) {
     const wxFont baseFont = owner != nullptr ? owner->GetFont() : defaultGuiFont();
     Measuring measuring(owner);
     int best = headerNeed(column, baseFont, measuring);
-    for (const auto& row : rows) best = std::max(best, cellNeed(*row, column, baseFont, measuring));
+    std::map<int, std::uint32_t> needs;
+    for (const auto& row : rows) {
+        const int need = cellNeed(*row, column, baseFont, measuring);
+        row->setItemFittedNeed(column, need);
+        ++needs[need];
+        best = std::max(best, need);
+    }
     fitColumn(column, best);
+    // The other columns' counts still hold only while the rows measured
+    // for them are the same ones in the same font.
+    if (fitValid && baseFont == fittedBaseFont && touchedRows.empty()) {
+        fittedNeeds[column] = std::move(needs);
+    } else {
+        forgetFit();
+    }
 }
 
 void wxCellViewDefaultDataSource::autoSizeColumns() {
-    for (std::uint32_t column = 0; column < columns.size(); ++column) autoSizeColumn(column);
+    const wxFont baseFont = owner != nullptr ? owner->GetFont() : defaultGuiFont();
+    Measuring measuring(owner);
+    fitAllColumns(baseFont, measuring);
     notifyChanged();
 }
 
-bool wxCellViewDefaultDataSource::refit() {
-    // One pass over the rows gives their heights and the columns' widths.
-    const wxFont baseFont = owner != nullptr ? owner->GetFont() : defaultGuiFont();
-    Measuring measuring(owner);
+bool wxCellViewDefaultDataSource::fitAllColumns(const wxFont& baseFont, Measuring& measuring) {
     std::vector<int> best;
     best.reserve(columns.size());
     for (std::uint32_t column = 0; column < columns.size(); ++column) {
         best.push_back(headerNeed(column, baseFont, measuring));
     }
-    bool changed = false;
+    fittedNeeds.assign(columns.size(), {});
     for (const auto& row : rows) {
-        const std::int32_t before = row->getHeight();
-        measureRow(*row, measuring);
-        changed = changed || row->getHeight() != before;
         for (std::uint32_t column = 0; column < columns.size(); ++column) {
-            best[column] = std::max(best[column], cellNeed(*row, column, baseFont, measuring));
+            const int need = cellNeed(*row, column, baseFont, measuring);
+            row->setItemFittedNeed(column, need);
+            ++fittedNeeds[column][need];
+            best[column] = std::max(best[column], need);
         }
     }
+    bool changed = false;
     for (std::uint32_t column = 0; column < columns.size(); ++column) {
         const std::int32_t before = columns[column].getWidth();
         fitColumn(column, best[column]);
         changed = changed || columns[column].getWidth() != before;
     }
+    fitValid = true;
+    fittedBaseFont = baseFont;
+    touchedRows.clear();
+    return changed;
+}
+
+bool wxCellViewDefaultDataSource::refitAll(const wxFont& baseFont, Measuring& measuring) {
+    bool changed = false;
+    for (const auto& row : rows) {
+        const std::int32_t before = row->getHeight();
+        measureRow(*row, measuring);
+        changed = changed || row->getHeight() != before;
+    }
+    return fitAllColumns(baseFont, measuring) || changed;
+}
+
+bool wxCellViewDefaultDataSource::refit() {
+    const wxFont baseFont = owner != nullptr ? owner->GetFont() : defaultGuiFont();
+    Measuring measuring(owner);
+    // Measuring the changed rows alone answers as measuring all of them
+    // would: every other row and cell is as it was at the last fit. When
+    // most rows changed, measuring all of them is as quick.
+    const bool incremental = fitValid && baseFont == fittedBaseFont && touchedRows.size() <= rows.size() / 2 &&
+                             std::all_of(touchedRows.begin(), touchedRows.end(),
+                                         [&](const wxRow* row) { return row->getItemCount() >= columns.size(); });
+    bool changed = false;
+    if (!incremental) {
+        changed = refitAll(baseFont, measuring);
+    } else {
+        for (const wxRow* touched : touchedRows) {
+            auto& row = const_cast<wxRow&>(*touched);
+            const std::int32_t before = row.getHeight();
+            measureRow(row, measuring);
+            changed = changed || row.getHeight() != before;
+            for (std::uint32_t column = 0; column < columns.size(); ++column) {
+                const int was = row.getItemFittedNeed(column);
+                const int need = cellNeed(row, column, baseFont, measuring);
+                if (need == was) continue;
+                std::map<int, std::uint32_t>& needs = fittedNeeds[column];
+                if (const auto old = needs.find(was); old != needs.end() && --old->second == 0) needs.erase(old);
+                ++needs[need];
+                row.setItemFittedNeed(column, need);
+            }
+        }
+        touchedRows.clear();
+        for (std::uint32_t column = 0; column < columns.size(); ++column) {
+            int best = headerNeed(column, baseFont, measuring);
+            if (!fittedNeeds[column].empty()) best = std::max(best, fittedNeeds[column].rbegin()->first);
+            const std::int32_t before = columns[column].getWidth();
+            fitColumn(column, best);
+            changed = changed || columns[column].getWidth() != before;
+        }
+    }
     if (changed) notifyChanged();
     return changed;
+}
+
+void wxCellViewDefaultDataSource::forgetFit() {
+    fitValid = false;
+    fittedNeeds.clear();
+    touchedRows.clear();
 }
 
 void wxCellViewDefaultDataSource::sortRows() {

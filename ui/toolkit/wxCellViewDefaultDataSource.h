@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include <wx/arrstr.h>
+#include <wx/font.h>
 
 #include "ui/toolkit/TextExtentCache.h"
 #include "ui/toolkit/wxCellViewDataSource.h"
@@ -74,7 +77,8 @@ public:
     void setRowHeight(std::uint32_t row, std::int32_t height);
     // The stored row itself; the data source keeps each item's extent as its
     // own measure (wxRowItem::setExtent). An index out of range yields an empty row that
-    // belongs to no index (changing it changes no row of the grid).
+    // belongs to no index (changing it changes no row of the grid). A row
+    // handed out counts as changed for the next refit.
     wxRow& getRow(std::uint32_t index);
     void setCellText(const wxString& text, std::uint32_t row, std::uint32_t column);
     void setCellBackground(const wxColour& colour, std::uint32_t row, std::uint32_t column);
@@ -97,7 +101,10 @@ public:
     // Every column in order; notifies once.
     void autoSizeColumns();
     // recalcRowHeights then autoSizeColumns, notifying only when a row height
-    // or a column width changed; true when one did.
+    // or a column width changed; true when one did. After a fit of all
+    // columns, and while no row or column came or went, only the rows
+    // changed since (through getRow and the cell setters) are measured
+    // again: the answer is the same as measuring them all.
     bool refit();
     // Reorders the rows by the stored sort column and order (1 ascending,
     // anything else descending); does not notify. Numeric columns (sort type
@@ -122,6 +129,13 @@ private:
     int cellNeed(wxRow& row, std::uint32_t column, const wxFont& baseFont, Measuring& measuring);
     // Sets a fitted width, at least 10 pixels, keeping the total.
     void fitColumn(std::uint32_t column, int width);
+    // Fits every column to its title and cells, and remembers each cell's
+    // need for later refits; true when a width changed.
+    bool fitAllColumns(const wxFont& baseFont, Measuring& measuring);
+    // The full refit: every row's height, then every column.
+    bool refitAll(const wxFont& baseFont, Measuring& measuring);
+    // Rows or columns came or went: the next fit measures everything.
+    void forgetFit();
     wxSize textExtent(const wxString& text, const wxFont& font, Measuring& measuring);
 
     std::int32_t sortColumn = -1;
@@ -135,4 +149,13 @@ private:
     // Text extents measured with the owner, for row heights and column
     // widths; forgotten when the owner changes.
     qv::TextExtentCache extents{1u << 16};
+    // What the columns were last fitted to: per column, how many cells need
+    // each width (the title apart), with each cell's own need kept in its
+    // item; valid from a fit of all columns until rows or columns come or
+    // go or the owner changes.
+    std::vector<std::map<int, std::uint32_t>> fittedNeeds;
+    bool fitValid = false;
+    wxFont fittedBaseFont;
+    // Rows that may have changed since that fit.
+    std::unordered_set<const wxRow*> touchedRows;
 };

@@ -1,6 +1,7 @@
 #include "ui/toolkit/wxRow.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ctime>
 #include <memory>
 
@@ -31,8 +32,13 @@ wxRow::wxRow(const wxArrayString& texts) : key(generateKey()) {
 
 wxString wxRow::generateKey() {
     ++keyCounter;
-    return wxString::Format("row_%llx_%lx", static_cast<long long>(std::time(nullptr)),
-                            static_cast<unsigned long>(keyCounter));
+    // As "row_%llx_%lx" formats it, without parsing a format for every row.
+    char text[64] = "row_";
+    char* end =
+        std::to_chars(text + 4, text + sizeof text, static_cast<unsigned long long>(std::time(nullptr)), 16).ptr;
+    *end++ = '_';
+    end = std::to_chars(end, text + sizeof text, static_cast<unsigned long>(keyCounter), 16).ptr;
+    return wxString::FromAscii(text, static_cast<std::size_t>(end - text));
 }
 
 void wxRow::updateMetrics(wxWindow* window) {
@@ -121,6 +127,15 @@ void wxRow::getItemExtent(std::uint32_t index, int& width, int& height) const {
 
 void wxRow::setItemExtent(std::uint32_t index, int width, int height) {
     if (wxRowItem* item = itemAt(index)) item->setExtent(width, height);
+}
+
+int wxRow::getItemFittedNeed(std::uint32_t index) const {
+    const wxRowItem* item = itemAt(index);
+    return item != nullptr ? item->getFittedNeed() : -1;
+}
+
+void wxRow::setItemFittedNeed(std::uint32_t index, int width) {
+    if (wxRowItem* item = itemAt(index)) item->setFittedNeed(width);
 }
 
 void wxRow::invalidateItemExtents() {

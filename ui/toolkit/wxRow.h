@@ -59,6 +59,10 @@ public:
     void setItemExtent(std::uint32_t index, int width, int height);
     // Marks every item's extent unknown.
     void invalidateItemExtents();
+    // The width the data source last fitted an item's column to it for; -1
+    // out of range or when never fitted.
+    int getItemFittedNeed(std::uint32_t index) const;
+    void setItemFittedNeed(std::uint32_t index, int width);
 
     // Editing the item list. An insert index above the item count and a
     // remove index not below it change nothing.
@@ -66,6 +70,8 @@ public:
     void insertItem(const wxString& text, std::uint32_t index, bool remeasure);
     void removeItem(std::uint32_t index, bool remeasure);
     void clearItems();
+    // Room for this many items without growing again.
+    void reserveItems(std::uint32_t count) { items.reserve(count); }
 
 private:
     const wxRowItem* itemAt(std::uint32_t index) const;

@@ -15,6 +15,11 @@ void wxRowItem::setText(const wxString& value) {
 }
 
 void wxRowItem::setFont(const wxFont& value) {
+    // The same font again keeps what was measured in it.
+    if (font.IsOk() && value.IsOk() && font == value) {
+        font = value;
+        return;
+    }
     font = value;
     extentValid = false;
 }

@@ -23,7 +23,7 @@ public:
     const wxColour& getTextColour() const { return textColour; }
     void setTextColour(const wxColour& value) { textColour = value; }
     const wxFont& getFont() const { return font; }
-    // Invalidates the cached extent.
+    // Invalidates the cached extent, unless the font is the same as before.
     void setFont(const wxFont& value);
     const wxBitmap& getBitmap() const { return bitmap; }
     void setBitmap(const wxBitmap& value) { bitmap = value; }
@@ -36,6 +36,12 @@ public:
     void setExtent(int width, int height);
     void invalidateExtent() { extentValid = false; }
 
+    // The width (pixels) the cell needed when its data source last fitted
+    // the columns; -1 when it was not fitted. Kept across text changes, so
+    // that a later fit knows what the cell stood for before.
+    int getFittedNeed() const { return fittedNeed; }
+    void setFittedNeed(int width) { fittedNeed = width; }
+
 private:
     wxString text;
     wxColour background;
@@ -45,6 +51,7 @@ private:
     int extentWidth = 0;   // pixels
     int extentHeight = 0;  // pixels
     bool extentValid = false;
+    int fittedNeed = -1;  // pixels
 
     wxDECLARE_DYNAMIC_CLASS(wxRowItem);
 };

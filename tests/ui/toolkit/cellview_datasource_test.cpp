@@ -539,6 +539,95 @@ TEST_F(DataSourceTest, RefitMeasuresChangesMadeInPlaceAndTellsWhetherTheLayoutMo
     EXPECT_EQ(source.getRowHeight(3), blankCellRow);
 }
 
+TEST_F(DataSourceTest, RefitAfterChangesToSomeRowsAnswersAsMeasuringEveryRow) {
+    // Cells change, grow and shrink, through the row and through the
+    // setters, in rounds with and without a refit between them; after each
+    // refit every width and height is what a fresh data source holding the
+    // same rows measures from scratch.
+    const wxString words[] = {"",        "a",
+                              "up",      "Available (3 ms)",
+                              "Timeout", "Error [HTTP:error]",
+                              "n/a",     "a text much longer than any other text of the column"};
+    const wxFont fonts[] = {guiFont(), guiFont().Bold(), guiFont().Scaled(1.6f)};
+    wxCellViewDefaultDataSource source;
+    source.setOwner(owner);
+    for (const char* title : {"Host", "Address", "One", "Two"}) {
+        source.addColumn(wxColumn(title, 50, 0, wxString(title) == "Host"));
+    }
+    for (int row = 0; row < 40; ++row) source.addRow(texts({"host", "10.0.0.1", "n/a", "n/a"}));
+    source.autoSizeColumns();
+    source.recalcRowHeights();
+
+    const auto expectMeasuredAfresh = [&] {
+        wxCellViewDefaultDataSource fresh;
+        fresh.setOwner(owner);
+        for (std::uint32_t column = 0; column < source.getColumnCount(); ++column) {
+            fresh.addColumn(wxColumn(source.getColumnTitle(column), 50, 0, false));
+        }
+        // Read through the const readers: handing a row out counts as a change.
+        for (std::uint32_t row = 0; row < source.getRowCount(); ++row) {
+            wxArrayString cells;
+            for (std::uint32_t column = 0; column < source.getColumnCount(); ++column) {
+                cells.Add(source.getCellText(row, column));
+            }
+            fresh.addRow(cells);
+            for (std::uint32_t column = 0; column < source.getColumnCount(); ++column) {
+                fresh.setCellFont(source.getCellFont(row, column), row, column);
+            }
+        }
+        fresh.autoSizeColumns();
+        fresh.recalcRowHeights();
+        for (std::uint32_t column = 0; column < source.getColumnCount(); ++column) {
+            EXPECT_EQ(source.getColumnWidth(column), fresh.getColumnWidth(column)) << "column " << column;
+        }
+        for (std::uint32_t row = 0; row < source.getRowCount(); ++row) {
+            EXPECT_EQ(source.getRowHeight(row), fresh.getRowHeight(row)) << "row " << row;
+        }
+    };
+
+    unsigned seed = 99;
+    const auto next = [&seed](unsigned bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        for (int change = 0; change < 4; ++change) {
+            const std::uint32_t row = next(40);
+            const std::uint32_t column = next(4);
+            const wxString& word = words[next(std::size(words))];
+            switch (next(4)) {
+                case 0: source.getRow(row).setItemText(word, column, false); break;
+                case 1: source.setCellText(word, row, column); break;
+                case 2: source.getRow(row).setItemFont(fonts[next(std::size(fonts))], column); break;
+                default: source.setCellFont(fonts[next(std::size(fonts))], row, column); break;
+            }
+        }
+        // A refit now and then, as a batch whose texts grew asks for one;
+        // the header's sort in between moves rows but changes no measure.
+        if (round % 3 == 2) {
+            source.refit();
+            expectMeasuredAfresh();
+        }
+        if (round % 10 == 5) source.sort(0, 1 + round % 2);
+    }
+    // The one widest cell of a column grows, then shrinks back.
+    const wxString widest = wxString('w', 160);
+    source.getRow(3).setItemText(widest, 2, false);
+    source.refit();
+    expectMeasuredAfresh();
+    ASSERT_GE(source.getColumnWidth(2), textWidthOf(widest, source.getCellFont(3, 2)));
+    source.setCellText("a", 3, 2);
+    source.refit();
+    expectMeasuredAfresh();
+
+    // A width or height set by hand is measured back as well.
+    source.setColumnWidth(2, 400);
+    source.setRowHeight(7, 90);
+    source.refit();
+    expectMeasuredAfresh();
+}
+
 TEST_F(DataSourceTest, ExtentsOfCopiedRowsAreNotTrusted) {
     wxCellViewDefaultDataSource source;
     source.setOwner(owner);
