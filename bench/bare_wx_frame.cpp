@@ -1,7 +1,8 @@
-// The peer of the event-loop benchmark: a wx program that shows one empty
-// 800 x 600 frame titled "Bare frame" and does nothing else. The benchmark
-// starts it next to the real program and pings both the same way, so the
-// difference between the two is what the program's own work costs.
+// The peer of the start-up and event-loop benchmarks: a wx program that
+// shows one empty 800 x 600 frame titled "Bare frame" and does nothing else.
+// The benchmarks start it next to the real program and measure both the same
+// way, so the difference between the two is what the program's own work
+// costs.
 #include <wx/app.h>
 #include <wx/frame.h>
 

@@ -1,8 +1,8 @@
 // bench-libs: qv_core qv_test_gui_support qv_wx_gui X11 Xdamage Xtst
 //
 // The program's start and end as a user sees them, each next to a bare wx
-// program that opens an empty 800 x 600 frame (this benchmark itself, run
-// with --bare-frame), measured in the same run on a private X server:
+// program that opens an empty 800 x 600 frame (bare_wx_frame, built beside
+// this benchmark), measured in the same run on a private X server:
 // - start-up: from exec to the first paint of the main window (the X
 //   server's first damage report on it once it is mapped), with 1000
 //   targets x 10 services and a 10 080 000-row history in the database;
@@ -26,7 +26,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,8 +38,6 @@
 #include <thread>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/frame.h>
 #include <wx/init.h>
 
 #include "bench/support/history_fixture.h"
@@ -55,24 +52,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using qv::test::ProgramHome;
 using qv::test::RunningProgram;
-
-namespace {
-
-// ---- The peer: a bare wx program with an empty frame ------------------------
-
-class BareFrameApp : public wxApp {
-public:
-    bool OnInit() override {
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "Bare frame", wxDefaultPosition, wxSize(800, 600));
-        frame->Centre();
-        frame->Show(true);
-        return true;
-    }
-};
-
-}  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(BareFrameApp);
 
 namespace {
 
@@ -270,6 +249,9 @@ Summary summarise(std::vector<double> values) {
 
 fs::path selfPath() { return fs::read_symlink("/proc/self/exe"); }
 
+// The peer: bare_wx_frame, built beside this benchmark.
+const fs::path barePeer = selfPath().parent_path() / "bare_wx_frame";
+
 // The data of the start-up figure: the shared 10-million-row history copied
 // into the home's data folder, with 1000 targets of 10 services each; the
 // first 100 are the hosts of the history.
@@ -326,10 +308,10 @@ void startUp(Bench& bench, const fs::path& program, const fs::path& work) {
     // One run each first, not counted: the program's and the libraries'
     // pages come into the cache, as for any start but the first after boot.
     const Run coldOurs = bench.once(program, {}, kMainTitle, large);
-    const Run coldBare = bench.once(selfPath(), {"--bare-frame"}, kBareTitle, bare);
+    const Run coldBare = bench.once(barePeer, {}, kBareTitle, bare);
     std::vector<double> ours, peer, oursMapToPaint;
     for (int i = 0; i < kStartRuns; ++i) {
-        const Run b = bench.once(selfPath(), {"--bare-frame"}, kBareTitle, bare);
+        const Run b = bench.once(barePeer, {}, kBareTitle, bare);
         const Run o = bench.once(program, {}, kMainTitle, large);
         if (b.startMs >= 0) peer.push_back(b.startMs);
         if (o.startMs >= 0) {
@@ -376,7 +358,7 @@ void shutdown(Bench& bench, qv::test::ProgramNamespace& space, const fs::path& p
             std::this_thread::sleep_for(500ms);  // well under way when the close comes
             probesRanMs = msBetween(process.startedAt, Clock::now());
         });
-        const Run b = bench.once(selfPath(), {"--bare-frame"}, kBareTitle, bare);
+        const Run b = bench.once(barePeer, {}, kBareTitle, bare);
         std::printf(
             "  run %d: quorvantile %7.1f ms (%d probes in flight, started at most %.0f ms before the close, "
             "so at least %.0f ms of their timeout left); bare wx frame %.1f ms\n",
@@ -388,9 +370,7 @@ void shutdown(Bench& bench, qv::test::ProgramNamespace& space, const fs::path& p
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--bare-frame") == 0) return wxEntry(argc, argv);
-
+int main() {
     const fs::path program = selfPath().parent_path().parent_path() / "app" / "quorvantile";
     if (!fs::exists(program)) {
         std::printf("startup_bench: %s is not built\n", program.c_str());
