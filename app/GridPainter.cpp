@@ -249,8 +249,9 @@ void GridPainter::paintUptimeColumn(const MonitorBoard& board, const std::vector
     }
     // A percentage can be wider than the text the column was fitted to (the
     // "not available" text at first, or a narrower percentage): the column
-    // is fitted again to the rows whose text changed.
-    if (textChanged) source->refit();
+    // is fitted again to the rows whose text changed. A grid being rebuilt
+    // has no fit yet; its fonts fit it once it is full.
+    if (textChanged && source->isFitted()) source->refit();
     source->notifyChanged();
     source->endUpdate();
 }

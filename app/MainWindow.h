@@ -104,8 +104,6 @@ public:
     std::unique_ptr<wxMenu> createGridContextMenu() const;
     // 3 with the uptime column, else 2.
     std::uint32_t firstServiceColumn() const;
-    // What the grid shows, without the widgets.
-    const MonitorBoard& monitorBoard() const { return board; }
 
     // Scan results and alarms.
     void applyScanResults(const std::vector<ScanResult>& results);

@@ -92,18 +92,24 @@ void MonitorBoard::rebuild(const std::vector<Target>& targets, const Layout& lay
         for (const std::int32_t target : order) gridRows.push_back(Row{target, std::string()});
     }
 
-    // The cells: which services each target holds, and what it shows.
+    // The cells: which services each target holds, what it shows, and the
+    // counts behind the icon state, which a new cell shows the latest of.
     cells.assign(targets.size() * services.size(), Cell());
+    countedWithResult = 0;
+    countedNotAvailable = 0;
     for (std::size_t index = 0; index < targets.size(); ++index) {
         for (const Service& service : targets[index].services) {
             Cell& held = *cellAt(index, serviceIndex.find(service.name)->second);
             if (held.held) continue;
             held.held = true;
-            if (const ScanResult* result = latestResult(targets[index].hostname, service.name)) show(held, *result);
+            held.watched = targets[index].enabled;
+            const ScanResult* result = latestResult(targets[index].hostname, service.name);
+            if (result == nullptr) continue;
+            show(held, *result);
+            if (held.watched) tally(nullptr, &result->status);
         }
     }
     index(targets);
-    recount(targets);
 }
 
 void MonitorBoard::loadResults(std::vector<ScanResult> results) {

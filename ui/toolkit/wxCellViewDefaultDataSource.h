@@ -106,6 +106,9 @@ public:
     // changed since (through getRow and the cell setters) are measured
     // again: the answer is the same as measuring them all.
     bool refit();
+    // Whether the columns were fitted since rows or columns last came or
+    // went; a data source being filled anew is fitted when it is full.
+    bool isFitted() const { return fitValid; }
     // Reorders the rows by the stored sort column and order (1 ascending,
     // anything else descending); does not notify. Numeric columns (sort type
     // 1) compare the leading integer of each text, 0 when there is none or it
